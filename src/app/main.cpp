@@ -1,0 +1,8 @@
+#include "app/startup.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  int status = plat::Init(argc, argv);
+  if (status >= 0) return status;
+  StartUp();
+}

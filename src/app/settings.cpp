@@ -1,0 +1,51 @@
+#include "app/settings.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+void LoadSettings(int* language, int* mode, int* skin) {
+  *language = 0;
+  *mode = 0;
+  *skin = 0;
+  FILE* f = fopen(kSettingsFile, "rb");
+  if (f == nullptr) return;
+  int l = fgetc(f);
+  int m = fgetc(f);
+  int s = fgetc(f);
+  fclose(f);
+  // Compared as unsigned, so a short file's -1 counts as too large.
+  *language = static_cast<unsigned>(l) > 1 ? 0 : l;
+  *mode = static_cast<unsigned>(m) > 1 ? 0 : m;
+  *skin = static_cast<unsigned>(s) > 49 ? 0 : s;
+}
+
+void SaveSettings(int language, int mode, int skin) {
+  if (skin == SkinAny) {
+    FILE* f = fopen(kSettingsFile, "rb");
+    if (f != nullptr) {
+      fgetc(f);
+      fgetc(f);
+      skin = fgetc(f);
+      fclose(f);
+    }
+  }
+  unsigned char bytes[3] = {static_cast<unsigned char>(language), static_cast<unsigned char>(mode),
+                            static_cast<unsigned char>(skin)};
+  // Written beside the file and renamed over it, so a power cut while saving
+  // leaves the old settings or the new ones, never an empty file.
+  static constexpr const char* kTemp = "zentora.sav.new";
+  FILE* f = fopen(kTemp, "wb");
+  if (f == nullptr) return;
+  bool ok = fwrite(bytes, 1, 3, f) == 3;
+  ok = fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = fclose(f) == 0 && ok;
+  if (!ok || rename(kTemp, kSettingsFile) != 0) {
+    remove(kTemp);
+    return;
+  }
+  plat::Trace("save\t%d\t%d\t%d", bytes[0], bytes[1], bytes[2]);
+  plat::Sync();
+}

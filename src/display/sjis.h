@@ -1,0 +1,9 @@
+// UTF-8 names to Shift-JIS for display, and back (for the trace).
+#pragma once
+
+#include <stddef.h>
+
+// dst must hold at least strlen(src) + 1 bytes: the output is never longer.
+void Utf8ToSjis(const char* src, char* dst);
+// Shift-JIS to UTF-8 for the trace; bytes without a mapping become \xNN.
+void SjisToUtf8(const char* src, char* dst, size_t cap);

@@ -1,0 +1,6 @@
+// The title row, the status row and the four help boxes.
+#pragma once
+
+void DrawStatusLine(int language, int modelFlags, int page, int pages, int count, const char* mode);
+// Draws the box, presents, waits 2 s. The caller waits for Help's release.
+void ShowHelp(int language, int mode);

@@ -1,0 +1,17 @@
+// Shift-JIS text drawn from the glyph atlas: 10 pixels a character, wrapping
+// at the right edge.
+#pragma once
+
+constexpr int kCellW = 12;
+constexpr int kCellH = 13;
+constexpr int kAtlasColumns = 32;
+constexpr int kTextStep = 10;
+constexpr int kLineHeight = 12;
+
+// Atlas cell of a double-byte character, or -1 when the pair has no glyph.
+int GlyphIndex(unsigned lead, unsigned trail);
+// Double-byte twin of a single-byte character (0x20-0x7E, 0xA0-0xDF), or 0
+// when the byte is a lead byte.
+unsigned SingleByteTwin(unsigned char b);
+// Draws text at (x, y) on the ScreenSurface; also writes it to the trace.
+void DrawText(int x, int y, const char* text);

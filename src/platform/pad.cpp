@@ -1,0 +1,243 @@
+// The buttons: SDL joystick 0 on the console, the keyboard (and a joystick)
+// on a desktop, a script in a replay.
+#include <ctype.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+namespace plat {
+
+namespace {
+
+struct ButtonName {
+  const char* name;
+  int number;
+};
+
+constexpr ButtonName kButtonNames[] = {
+    {"Up", 0},     {"Left", 2}, {"Down", 4}, {"Right", 6}, {"Start", 8},  {"Select", 9},
+    {"R", 10},     {"A", 12},   {"B", 13},   {"VolUp", 16}, {"Help", 17},
+};
+
+constexpr int kMaxButton = 18;
+
+// One line of a pad script: "BUTTONS [N]", "shot FILE", blank or "# ...".
+enum class LineKind { Skip, State, Shot, Bad };
+
+struct ScriptLine {
+  LineKind kind;
+  Uint32 state;
+  long count;
+  char shot[1024];
+};
+
+bool ParseButton(const char* word, size_t len, int* out) {
+  for (const ButtonName& b : kButtonNames) {
+    if (strlen(b.name) == len && strncmp(b.name, word, len) == 0) {
+      *out = b.number;
+      return true;
+    }
+  }
+  if (len == 0 || len > 2) return false;
+  int v = 0;
+  for (size_t i = 0; i < len; ++i) {
+    if (!isdigit(static_cast<unsigned char>(word[i]))) return false;
+    v = v * 10 + (word[i] - '0');
+  }
+  if (v > kMaxButton) return false;
+  *out = v;
+  return true;
+}
+
+ScriptLine ParseLine(char* text) {
+  ScriptLine line{};
+  line.kind = LineKind::Bad;
+  size_t n = strlen(text);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = '\0';
+  char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '\0' || *p == '#') {
+    line.kind = LineKind::Skip;
+    return line;
+  }
+  if (strncmp(p, "shot", 4) == 0 && (p[4] == ' ' || p[4] == '\t')) {
+    p += 4;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0' || strlen(p) >= sizeof line.shot) return line;
+    snprintf(line.shot, sizeof line.shot, "%s", p);
+    line.kind = LineKind::Shot;
+    return line;
+  }
+  // Buttons.
+  char* end = p;
+  while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+  if (end - p == 1 && *p == '-') {
+    line.state = 0;
+  } else {
+    const char* w = p;
+    while (w < end) {
+      const char* plus = w;
+      while (plus < end && *plus != '+') ++plus;
+      int b = 0;
+      if (!ParseButton(w, static_cast<size_t>(plus - w), &b)) return line;
+      line.state |= 1u << b;
+      w = plus < end ? plus + 1 : plus;
+      if (plus < end && w == end) return line;  // trailing '+'
+    }
+  }
+  line.count = 1;
+  p = end;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p != '\0') {
+    char* stop = nullptr;
+    errno = 0;
+    long c = strtol(p, &stop, 10);
+    if (stop == p || *stop != '\0' || c < 1 || errno != 0) return line;
+    line.count = c;
+  }
+  line.kind = LineKind::State;
+  return line;
+}
+
+#ifndef ZENTORA_CONSOLE
+int KeyButton(SDLKey k) {
+  switch (k) {
+    case SDLK_UP: return 0;
+    case SDLK_LEFT: return 2;
+    case SDLK_DOWN: return 4;
+    case SDLK_RIGHT: return 6;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_r: return 10;
+    case SDLK_a: return 12;
+    case SDLK_b: return 13;
+    case SDLK_EQUALS: case SDLK_PLUS: case SDLK_KP_PLUS: return 16;
+    case SDLK_F1: return 17;
+    default: return -1;
+  }
+}
+
+// Applies the queued events. A key pressed and released within one refresh
+// still reads as held for this refresh, so a quick tap is never lost.
+bool DrainEvents(Uint32* pressedNow) {
+  bool any = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    any = true;
+    if (ev.type == SDL_QUIT) Exit(0);
+    if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) continue;
+    int b = KeyButton(ev.key.keysym.sym);
+    if (b < 0) continue;
+    Uint32 bit = 1u << b;
+    if (ev.type == SDL_KEYDOWN) {
+      g_plat.keyState |= bit;
+      g_plat.releaseLater &= ~bit;
+      *pressedNow |= bit;
+    } else if (*pressedNow & bit) {
+      g_plat.releaseLater |= bit;
+    } else {
+      g_plat.keyState &= ~bit;
+    }
+  }
+  return any;
+}
+
+void DesktopRefresh() {
+  // Taps seen at the last refresh are over now.
+  g_plat.keyState &= ~g_plat.releaseLater;
+  bool hadRelease = g_plat.releaseLater != 0;
+  g_plat.releaseLater = 0;
+  Uint32 pressedNow = 0;
+  if (DrainEvents(&pressedNow) || hadRelease) return;
+  // Nothing happened: wait up to one frame for the next event, so an idle
+  // loop does not spin, while a press is still seen within a millisecond.
+  for (int i = 0; i < 16; ++i) {
+    SDL_Delay(1);
+    if (DrainEvents(&pressedNow)) return;
+  }
+}
+#endif
+
+}  // namespace
+
+bool ReplayOpen(const char* path) {
+  FILE* f = fopen(path, "r");
+  if (f == nullptr) {
+    fprintf(stderr, "zentora: pad script %s: %s\n", path, strerror(errno));
+    return false;
+  }
+  // Check the whole script first: a bad line stops the program before it starts.
+  char buf[2048];
+  int lineNo = 0;
+  while (fgets(buf, sizeof buf, f) != nullptr) {
+    ++lineNo;
+    char copy[2048];
+    snprintf(copy, sizeof copy, "%s", buf);
+    ScriptLine line = ParseLine(buf);
+    if (line.kind == LineKind::Bad) {
+      size_t n = strlen(copy);
+      while (n > 0 && (copy[n - 1] == '\n' || copy[n - 1] == '\r')) copy[--n] = '\0';
+      fprintf(stderr, "zentora: %s:%d: not a pad line: %s\n", path, lineNo, copy);
+      fclose(f);
+      return false;
+    }
+    if (line.kind == LineKind::Shot) g_plat.replayShots = true;
+  }
+  rewind(f);
+  g_plat.script = f;
+  g_plat.replay = true;
+  return true;
+}
+
+void ReplayRefresh() {
+  while (g_plat.scriptLeft == 0) {
+    char buf[2048];
+    if (fgets(buf, sizeof buf, g_plat.script) == nullptr) Exit(0);
+    ++g_plat.scriptLine;
+    ScriptLine line = ParseLine(buf);
+    if (line.kind == LineKind::Shot) {
+      WriteShot(line.shot);
+    } else if (line.kind == LineKind::State) {
+      g_plat.scriptState = line.state;
+      g_plat.scriptLeft = line.count;
+    }
+  }
+  --g_plat.scriptLeft;
+}
+
+SDL_Joystick* PadOpen(int index) {
+#ifndef ZENTORA_CONSOLE
+  if (g_plat.replay) return nullptr;
+  if (SDL_NumJoysticks() <= index) return nullptr;
+  SDL_JoystickEventState(SDL_ENABLE);
+#endif
+  return SDL_JoystickOpen(index);
+}
+
+void PadUpdate() {
+  if (g_plat.replay) {
+    ReplayRefresh();
+    return;
+  }
+#ifdef ZENTORA_CONSOLE
+  SDL_JoystickUpdate();
+#else
+  DesktopRefresh();
+#endif
+}
+
+int PadButton(SDL_Joystick* pad, int n) {
+  if (n < 0 || n > kMaxButton) return 0;
+  if (g_plat.replay) return (g_plat.scriptState >> n) & 1;
+#ifdef ZENTORA_CONSOLE
+  return SDL_JoystickGetButton(pad, n);
+#else
+  if ((g_plat.keyState >> n) & 1) return 1;
+  return pad != nullptr ? SDL_JoystickGetButton(pad, n) : 0;
+#endif
+}
+
+}  // namespace plat

@@ -1,0 +1,41 @@
+// State shared by the files of the platform layer only.
+#pragma once
+
+#include <SDL/SDL.h>
+#include <stdio.h>
+
+namespace plat {
+
+struct PlatformState {
+  char root[4096];  // host folder standing in for "/", "" for the real root
+  int rootLen;
+  int scale;
+  int startDirFd;
+  int traceFd;
+
+  // Video.
+  SDL_Surface* window;     // the real display surface
+  SDL_Surface* screen;     // what the system draws on (320 x 240, 16 bit)
+  SDL_Surface* presented;  // copy of the last presented frame, when needed
+  bool presentedValid;
+
+  // Replay.
+  bool replay;
+  bool replayShots;  // the script takes screenshots: keep the presented frame
+  FILE* script;
+  int scriptLine;
+  Uint32 scriptState;  // bit n: button n held
+  long scriptLeft;     // refreshes left for scriptState
+
+  // Desktop input.
+  Uint32 keyState;        // buttons held by keys
+  Uint32 releaseLater;    // keys tapped within one refresh: released at the next
+};
+
+extern PlatformState g_plat;
+
+bool ReplayOpen(const char* path);
+void ReplayRefresh();
+void WriteShot(const char* path);
+
+}  // namespace plat

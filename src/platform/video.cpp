@@ -1,0 +1,113 @@
+// The screen: a 320 x 240 16-bit software surface, shown scaled in a desktop
+// window, copied for the replay's screenshots.
+#include <string.h>
+
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+namespace plat {
+
+namespace {
+
+#ifndef ZENTORA_CONSOLE
+// Nearest-neighbour enlargement of the 16-bit screen into the window.
+void ScaleInto(SDL_Surface* src, SDL_Surface* dst, int s) {
+  if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) < 0) return;
+  for (int y = 0; y < src->h; ++y) {
+    const Uint16* in = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+    Uint16* out = reinterpret_cast<Uint16*>(static_cast<Uint8*>(dst->pixels) + y * s * dst->pitch);
+    for (int x = 0; x < src->w; ++x) {
+      for (int k = 0; k < s; ++k) out[x * s + k] = in[x];
+    }
+    for (int k = 1; k < s; ++k) {
+      memcpy(static_cast<Uint8*>(dst->pixels) + (y * s + k) * dst->pitch, out, src->w * s * 2);
+    }
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+#endif
+
+bool SameAsPresented(SDL_Surface* screen) {
+  if (!g_plat.presentedValid) return false;
+  for (int y = 0; y < screen->h; ++y) {
+    const Uint8* a = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+    const Uint8* b = static_cast<const Uint8*>(g_plat.presented->pixels) + y * g_plat.presented->pitch;
+    if (memcmp(a, b, screen->w * 2) != 0) return false;
+  }
+  return true;
+}
+
+void KeepPresented(SDL_Surface* screen) {
+  for (int y = 0; y < screen->h; ++y) {
+    memcpy(static_cast<Uint8*>(g_plat.presented->pixels) + y * g_plat.presented->pitch,
+           static_cast<const Uint8*>(screen->pixels) + y * screen->pitch, screen->w * 2);
+  }
+  g_plat.presentedValid = true;
+}
+
+}  // namespace
+
+SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
+#ifdef ZENTORA_CONSOLE
+  g_plat.screen = SDL_SetVideoMode(w, h, bpp, flags);
+  return g_plat.screen;
+#else
+  SDL_WM_SetCaption("ZENTORA", "ZENTORA");
+  int s = g_plat.replay ? 1 : g_plat.scale;
+  g_plat.window = SDL_SetVideoMode(w * s, h * s, bpp, flags);
+  if (g_plat.window == nullptr) return nullptr;
+  SDL_PixelFormat* f = g_plat.window->format;
+  if (s == 1 && f->BitsPerPixel == 16) {
+    g_plat.screen = g_plat.window;
+  } else {
+    g_plat.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (g_plat.screen == nullptr) return nullptr;
+  }
+  SDL_PixelFormat* sf = g_plat.screen->format;
+  // The desktop skips frames that show nothing new; a replay keeps every
+  // presented frame for its screenshots.
+  g_plat.presented = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, sf->Rmask, sf->Gmask, sf->Bmask, 0);
+  return g_plat.screen;
+#endif
+}
+
+void Flip(SDL_Surface* screen) {
+  Trace("flip");
+#ifdef ZENTORA_CONSOLE
+  SDL_Flip(screen);
+#else
+  if (g_plat.replay) {
+    if (g_plat.replayShots && g_plat.presented != nullptr) KeepPresented(screen);
+    return;
+  }
+  if (g_plat.presented != nullptr) {
+    // An idle loop presents the same picture again and again: only changes
+    // reach the window, so an idle ZENTORA costs next to nothing.
+    if (SameAsPresented(screen)) return;
+    KeepPresented(screen);
+  }
+  if (screen != g_plat.window) {
+    if (g_plat.scale == 1 || g_plat.window->format->BitsPerPixel != 16) {
+      SDL_BlitSurface(screen, nullptr, g_plat.window, nullptr);
+    } else {
+      ScaleInto(screen, g_plat.window, g_plat.scale);
+    }
+  }
+  SDL_Flip(g_plat.window);
+#endif
+}
+
+void Delay(Uint32 ms) {
+  Trace("delay\t%u", static_cast<unsigned>(ms));
+  if (!g_plat.replay) SDL_Delay(ms);
+}
+
+void WriteShot(const char* path) {
+  SDL_Surface* frame = g_plat.presented;
+  if (frame == nullptr) return;
+  if (!g_plat.presentedValid) SDL_FillRect(frame, nullptr, 0);
+  if (SDL_SaveBMP(frame, path) != 0) fprintf(stderr, "zentora: shot %s: %s\n", path, SDL_GetError());
+  Trace("shot\t%s", path);
+}
+
+}  // namespace plat

@@ -1,0 +1,136 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace harness {
+
+namespace {
+
+int Shell(const std::string& cmd) { return system(cmd.c_str()); }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+void MakeDirs(const std::string& path) { Shell("mkdir -p " + Quote(path)); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+Run Make() {
+  Run r;
+  char tmpl[] = "/tmp/zentora-test-XXXXXX";
+  char* d = mkdtemp(tmpl);
+  EXPECT_NE(d, nullptr);
+  r.dir = d;
+  r.root = r.dir + "/root";
+  r.run = r.dir + "/run";
+  r.trace = r.dir + "/trace";
+  r.pad = r.dir + "/pad";
+  MakeDirs(r.root);
+  MakeDirs(r.run);
+  Shell("cp -r " + Quote(ZENTORA_RUN_DIR) + "/. " + Quote(r.run) + "/");
+  Shell("rm -f " + Quote(r.run + "/zentora.sav"));
+  return r;
+}
+
+void SetModel(Run& r, int flags) {
+  static const char* kProbe[4] = {"/usr/gp2x/imgmain/button.png", "/usr/gp2x/irqbattery",
+                                  "/dev/touchscreen/wm97xx", "/usr/gp2x/imginfo/body.png"};
+  for (int bit = 0; bit < 4; ++bit) {
+    std::string p = r.root + kProbe[bit];
+    if (flags & (1 << bit)) WriteFile(p, "x");
+    else unlink(p.c_str());
+  }
+}
+
+std::vector<std::string> Start(Run& r, const std::string& script, const std::vector<std::string>& extraEnv) {
+  WriteFile(r.pad, script);
+  std::string errPath = r.dir + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(r.run.c_str()) != 0) _exit(126);
+    int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) dup2(fd, 2);
+    setenv("ZENTORA_ROOT", r.root.c_str(), 1);
+    setenv("ZENTORA_PAD", r.pad.c_str(), 1);
+    setenv("ZENTORA_TRACE", r.trace.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const std::string& kv : extraEnv) putenv(strdup(kv.c_str()));
+    execl(ZENTORA_BINARY, "zentora", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = 0;
+  // A replay runs at full speed; a minute means it hangs.
+  for (int waited = 0;; waited += 10) {
+    pid_t w = waitpid(pid, &st, WNOHANG);
+    if (w == pid) break;
+    if (waited > 120000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      ADD_FAILURE() << "zentora did not finish its replay";
+      break;
+    }
+    struct timespec ts = {0, 10 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.stderrText = ReadFile(errPath);
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(r.trace));
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Grep(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+std::vector<std::string> TextsAt(const std::vector<std::string>& lines, int x, int y) {
+  std::string prefix = "text\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t";
+  std::vector<std::string> out;
+  for (const std::string& l : Grep(lines, prefix)) out.push_back(l.substr(prefix.size()));
+  return out;
+}
+
+void Remove(const Run& r) {
+  if (!r.dir.empty() && getenv("ZENTORA_KEEP") == nullptr) Shell("chmod -R u+rwx " + Quote(r.dir) + " 2>/dev/null; rm -rf " + Quote(r.dir));
+}
+
+}  // namespace harness

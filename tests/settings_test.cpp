@@ -1,0 +1,92 @@
+// The three-byte settings file, loaded and saved in a scratch working folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/settings.h"
+#include "harness.h"
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_ = harness::Make();
+    ASSERT_EQ(getcwd(old_, sizeof old_), old_);
+    ASSERT_EQ(chdir(run_.run.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_), 0);
+    harness::Remove(run_);
+  }
+  void Put(const std::string& bytes) { harness::WriteFile(run_.run + "/zentora.sav", bytes); }
+  std::string Get() { return harness::ReadFile(run_.run + "/zentora.sav"); }
+  harness::Run run_;
+  char old_[4096];
+};
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+  bool present;
+  int language, mode, skin;
+};
+
+TEST_F(SettingsFile, LoadValidatesEveryByte) {
+  const LoadCase cases[] = {
+      {"missing", "", false, 0, 0, 0},
+      {"valid", std::string("\x01\x01\x03", 3), true, 1, 1, 3},
+      {"out of range", std::string("\x02\x05\x32", 3), true, 0, 0, 0},
+      {"skin 49 is the last valid", std::string("\x00\x00\x31", 3), true, 0, 0, 49},
+      {"short file", std::string("\x01", 1), true, 1, 0, 0},
+      {"empty file", "", true, 0, 0, 0},
+      {"longer file", std::string("\x01\x00\x02\x07\x07", 5), true, 1, 0, 2},
+  };
+  for (const LoadCase& c : cases) {
+    unlink("zentora.sav");
+    if (c.present) Put(c.bytes);
+    int l = -5, m = -5, s = -5;
+    LoadSettings(&l, &m, &s);
+    EXPECT_EQ(l, c.language) << c.name;
+    EXPECT_EQ(m, c.mode) << c.name;
+    EXPECT_EQ(s, c.skin) << c.name;
+  }
+}
+
+TEST_F(SettingsFile, SaveWithSkinAnyKeepsTheStoredByte) {
+  Put(std::string("\x00\x00\x07", 3));
+  SaveSettings(1, 0, SkinAny);
+  EXPECT_EQ(Get(), std::string("\x01\x00\x07", 3));
+
+  // A stored byte is copied unchanged, valid or not.
+  Put(std::string("\x00\x00\xC8", 3));
+  SaveSettings(0, 1, SkinAny);
+  EXPECT_EQ(Get(), std::string("\x00\x01\xC8", 3));
+}
+
+TEST_F(SettingsFile, SaveWithSkinAnyOverShortOrMissingFile) {
+  Put(std::string("\x01", 1));
+  SaveSettings(1, 1, SkinAny);
+  EXPECT_EQ(Get(), std::string("\x01\x01\xFF", 3));  // the short read's -1
+  unlink("zentora.sav");
+  SaveSettings(0, 0, SkinAny);
+  EXPECT_EQ(Get(), std::string("\x00\x00\x63", 3));  // 99 itself
+}
+
+TEST_F(SettingsFile, SaveDropsExtraBytesAndWritesLowBits) {
+  Put(std::string("\x01\x00\x02\x07\x07", 5));
+  SaveSettings(256 + 1, 0, 3);
+  EXPECT_EQ(Get(), std::string("\x01\x00\x03", 3));
+}
+
+TEST_F(SettingsFile, UnwritableFolderChangesNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  Put(std::string("\x01\x01\x01", 3));
+  chmod(run_.run.c_str(), 0555);
+  SaveSettings(0, 0, 5);
+  chmod(run_.run.c_str(), 0755);
+  EXPECT_EQ(Get(), std::string("\x01\x01\x01", 3));
+}
+
+}  // namespace
