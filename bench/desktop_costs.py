@@ -56,7 +56,7 @@ PY
     """
     env = dict(os.environ)
     env.pop("SDL_VIDEODRIVER", None)
-    out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "bash", "-c", script],
+    out = subprocess.run(["xvfb-run", "-a", "-n", str(300 + os.getpid() % 600), "-s", "-screen 0 1024x768x24", "bash", "-c", script],
                          capture_output=True, text=True, env=env)
     try:
         return float(out.stdout.strip().splitlines()[-1])
