@@ -15,7 +15,7 @@ rm -f "$T/run/zentora.sav"
 export T BIN SRC
 unset SDL_VIDEODRIVER
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   cd "$T/run"
   ZENTORA_TRACE="$T/trace" "$BIN" --root "$T/root" --scale 2 2> "$T/stderr" &
