@@ -154,40 +154,59 @@ struct Bar {
   int y;
 };
 
-// Copies everything from in to out, drawing the bar's cells at the byte
-// counts where the byte loop would. All-zero pieces become holes. False on
-// any read or write error.
+// Puts len bytes at the end of out: p, or zeros when p is null. Zero runs
+// become holes. The pieces end exactly where the byte loop would draw a
+// cell, so each cell appears after the same byte count.
+bool Append(int out, const char* p, long long len, long long* done, Bar* bar, bool* endsInHole) {
+  while (len > 0) {
+    long long piece = len;
+    if (bar->cells < kBarCells && bar->nextAt - *done <= piece) piece = bar->nextAt - *done;
+    if (p == nullptr || AllZero(p, static_cast<size_t>(piece))) {
+      if (lseek(out, static_cast<off_t>(piece), SEEK_CUR) < 0) return false;
+      *endsInHole = true;
+    } else {
+      if (!WriteAll(out, p, static_cast<size_t>(piece))) return false;
+      *endsInHole = false;
+    }
+    if (p != nullptr) p += piece;
+    len -= piece;
+    *done += piece;
+    if (bar->cells < kBarCells && *done == bar->nextAt) {
+      ++bar->cells;
+      DrawText(10 * bar->cells, bar->y, "*");
+      plat::Flip(App.ScreenSurface);
+      bar->nextAt += bar->step + 1;
+    }
+  }
+  return true;
+}
+
+// Copies everything from in to out in large blocks; holes of the source
+// are passed over without reading them. False on any read or write error.
 bool CopyBytes(int in, int out, Bar* bar) {
   long long done = 0;
   bool endsInHole = false;
   for (;;) {
+    off_t data = lseek(in, static_cast<off_t>(done), SEEK_DATA);
+    long long holeEnd = done;
+    if (data > static_cast<off_t>(done)) {
+      holeEnd = static_cast<long long>(data);
+    } else if (data < 0 && errno == ENXIO) {
+      // Nothing but a hole up to the end of the file.
+      struct stat st;
+      if (fstat(in, &st) != 0) return false;
+      holeEnd = static_cast<long long>(st.st_size);
+    }
+    // (Where holes cannot be asked for, everything is read.)
+    if (holeEnd > done) {
+      if (!Append(out, nullptr, holeEnd - done, &done, bar, &endsInHole)) return false;
+    }
+    if (lseek(in, static_cast<off_t>(done), SEEK_SET) < 0) return false;
     ssize_t got = read(in, g_copyBlock, kCopyBlock);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    size_t off = 0;
-    while (off < static_cast<size_t>(got)) {
-      size_t piece = static_cast<size_t>(got) - off;
-      if (bar->cells < kBarCells && bar->nextAt - done <= static_cast<long long>(piece)) {
-        piece = static_cast<size_t>(bar->nextAt - done);
-      }
-      const char* p = g_copyBlock + off;
-      if (AllZero(p, piece)) {
-        if (lseek(out, static_cast<off_t>(piece), SEEK_CUR) < 0) return false;
-        endsInHole = true;
-      } else {
-        if (!WriteAll(out, p, piece)) return false;
-        endsInHole = false;
-      }
-      off += piece;
-      done += static_cast<long long>(piece);
-      if (bar->cells < kBarCells && done == bar->nextAt) {
-        ++bar->cells;
-        DrawText(10 * bar->cells, bar->y, "*");
-        plat::Flip(App.ScreenSurface);
-        bar->nextAt += bar->step + 1;
-      }
-    }
+    if (!Append(out, g_copyBlock, static_cast<long long>(got), &done, bar, &endsInHole)) return false;
   }
   // A hole at the end has no bytes to give the file its length.
   if (endsInHole && ftruncate(out, static_cast<off_t>(done)) != 0) return false;
