@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Draws the glyph atlas font.dat from the M+ 12-dot Japanese bitmap font
+(xfonts-mplus, mplus_j12r, JIS X 0208 encoded), via pcf2bdf.
+
+The atlas is a PNG of 12 x 13 cells, 32 to a row, on black (the colour key).
+Cell numbering: the double-byte Shift-JIS characters that have a glyph (JIS
+X 0208 and the NEC special row, lead bytes 0x81-0xEA) in code order, cell p
+for the p-th of them up to the last hiragana, p + 1 from the first katakana
+on (cell 292 stays empty).
+
+Glyphs are light with a dark shadow to the right and below, so they stay
+readable on light and dark skins; the shadow is dark blue-grey, not black,
+or the colour key would punch it out again.
+
+Standard library only; the output is byte for byte the same on every run.
+
+usage: make_font.py OUT.png [FONT.pcf.gz]
+"""
+import re
+import struct
+import subprocess
+import sys
+import zlib
+
+DEFAULT_FONT = "/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz"
+CELL_W, CELL_H, COLUMNS = 12, 13, 32
+FIRST_KATAKANA = 0x8340
+# Palette: 0 background (the colour key), 1 shadow, 2 glyph.
+PALETTE = [(0, 0, 0), (24, 24, 40), (248, 248, 240)]
+
+
+def glyph_codes():
+    """Shift-JIS codes that get a cell, in cell order: every double-byte code
+    of the cp932 codec with a lead byte up to 0xEA (JIS X 0208 and the NEC
+    special row; the extensions behind 0xEA have no glyphs)."""
+    codes = []
+    for lead in range(0x81, 0xEB):
+        if 0xA0 <= lead < 0xE0:
+            continue
+        for trail in range(0x40, 0xFD):
+            if trail == 0x7F:
+                continue
+            try:
+                if len(bytes([lead, trail]).decode("cp932")) == 1:
+                    codes.append(lead << 8 | trail)
+            except UnicodeDecodeError:
+                pass
+    return codes
+
+
+def sjis_to_jis(code):
+    lead, trail = code >> 8, code & 0xFF
+    row = (lead - 0x70 if lead < 0xA0 else lead - 0xB0) * 2
+    if trail >= 0x9F:
+        col = trail - 0x7E
+    else:
+        row -= 1
+        col = trail - (0x1F if trail < 0x7F else 0x20)
+    return row << 8 | col
+
+
+def read_bdf(text):
+    """JIS code -> 13 rows of 12-bit masks (bit 11 = leftmost pixel)."""
+    m = re.search(r"^FONT_ASCENT (\d+)$", text, re.M)
+    ascent = int(m.group(1))
+    glyphs = {}
+    for g in re.finditer(r"^ENCODING (\d+)$(.*?)^BITMAP$(.*?)^ENDCHAR$", text, re.M | re.S):
+        bbx = re.search(r"^BBX (-?\d+) (-?\d+) (-?\d+) (-?\d+)$", g.group(2), re.M)
+        w, h, ox, oy = (int(v) for v in bbx.groups())
+        lines = g.group(3).split()
+        rows = [0] * CELL_H
+        top = ascent - (oy + h)
+        nbits = len(lines[0]) * 4 if lines else 0
+        for i, line in enumerate(lines):
+            y = top + i
+            if not 0 <= y < CELL_H:
+                continue
+            bits = int(line, 16)
+            for x in range(w):
+                if bits >> (nbits - 1 - x) & 1 and 0 <= ox + x < CELL_W:
+                    rows[y] |= 1 << (CELL_W - 1 - (ox + x))
+        glyphs[int(g.group(1))] = rows
+    return glyphs
+
+
+def png(width, height, pixels):
+    def chunk(tag, data):
+        c = struct.pack(">I", len(data)) + tag + data
+        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        raw.extend(pixels[y * width:(y + 1) * width])
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+    out += chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE))
+    out += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    out += chunk(b"IEND", b"")
+    return out
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__.strip().splitlines()[-1])
+    font = sys.argv[2] if len(sys.argv) == 3 else DEFAULT_FONT
+    bdf = subprocess.run(["pcf2bdf", font], check=True, stdout=subprocess.PIPE).stdout
+    glyphs = read_bdf(bdf.decode("latin-1"))
+
+    codes = glyph_codes()
+    if len(codes) != 6962:
+        sys.exit("make_font: the cp932 codec gave %d glyph codes, not 6962" % len(codes))
+    cells = len(codes) + 1
+    rows_of_cells = (cells + COLUMNS - 1) // COLUMNS
+    width, height = CELL_W * COLUMNS, CELL_H * rows_of_cells
+    pixels = bytearray(width * height)
+    missing = []
+    for p, code in enumerate(codes):
+        cell = p if code < FIRST_KATAKANA else p + 1
+        rows = glyphs.get(sjis_to_jis(code))
+        if rows is None:
+            missing.append(code)
+            continue
+        cx, cy = CELL_W * (cell % COLUMNS), CELL_H * (cell // COLUMNS)
+        for y in range(CELL_H):
+            for x in range(CELL_W):
+                ink = rows[y] >> (CELL_W - 1 - x) & 1
+                # Shadow where a neighbour up or to the left is ink.
+                shade = (x > 0 and rows[y] >> (CELL_W - x) & 1) or \
+                        (y > 0 and rows[y - 1] >> (CELL_W - 1 - x) & 1) or \
+                        (x > 0 and y > 0 and rows[y - 1] >> (CELL_W - x) & 1)
+                if ink or shade:
+                    pixels[(cy + y) * width + cx + x] = 2 if ink else 1
+    if missing:
+        sys.exit("make_font: no glyph for %d codes, first 0x%04X" % (len(missing), missing[0]))
+    with open(sys.argv[1], "wb") as f:
+        f.write(png(width, height, pixels))
+
+
+if __name__ == "__main__":
+    main()
