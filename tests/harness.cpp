@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -131,6 +132,75 @@ std::vector<std::string> TextsAt(const std::vector<std::string>& lines, int x, i
 
 void Remove(const Run& r) {
   if (!r.dir.empty() && getenv("ZENTORA_KEEP") == nullptr) Shell("chmod -R u+rwx " + Quote(r.dir) + " 2>/dev/null; rm -rf " + Quote(r.dir));
+}
+
+namespace {
+
+void Put32(std::string& s, unsigned v) {
+  s += static_cast<char>(v >> 24);
+  s += static_cast<char>(v >> 16);
+  s += static_cast<char>(v >> 8);
+  s += static_cast<char>(v);
+}
+
+unsigned Crc32(const std::string& data) {
+  unsigned c = 0xFFFFFFFFu;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void Chunk(std::string& png, const char* tag, const std::string& body) {
+  Put32(png, static_cast<unsigned>(body.size()));
+  std::string t = std::string(tag, 4) + body;
+  png += t;
+  Put32(png, Crc32(t));
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, int w, int h, unsigned rgb, unsigned cornerRgb) {
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';
+    for (int x = 0; x < w; ++x) {
+      unsigned c = (cornerRgb != 0xFFFFFFFFu && x < 8 && y < 8) ? cornerRgb : rgb;
+      raw += static_cast<char>(c >> 16);
+      raw += static_cast<char>(c >> 8);
+      raw += static_cast<char>(c);
+    }
+  }
+  // zlib stream of stored deflate blocks: no compressor needed.
+  std::string z = "\x78\x01";
+  for (size_t off = 0; off < raw.size() || off == 0;) {
+    size_t n = std::min<size_t>(65535, raw.size() - off);
+    bool last = off + n == raw.size();
+    z += static_cast<char>(last ? 1 : 0);
+    z += static_cast<char>(n & 0xFF);
+    z += static_cast<char>(n >> 8);
+    z += static_cast<char>(~n & 0xFF);
+    z += static_cast<char>((~n >> 8) & 0xFF);
+    z.append(raw, off, n);
+    off += n;
+    if (last) break;
+  }
+  unsigned a = 1, b = 0;
+  for (unsigned char ch : raw) {
+    a = (a + ch) % 65521;
+    b = (b + a) % 65521;
+  }
+  Put32(z, (b << 16) | a);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string ihdr;
+  Put32(ihdr, static_cast<unsigned>(w));
+  Put32(ihdr, static_cast<unsigned>(h));
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", "");
+  WriteFile(path, png);
 }
 
 }  // namespace harness

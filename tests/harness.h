@@ -33,5 +33,8 @@ std::vector<std::string> Grep(const std::vector<std::string>& lines, const std::
 // Texts drawn at (x, y), in order.
 std::vector<std::string> TextsAt(const std::vector<std::string>& lines, int x, int y);
 void Remove(const Run& r);
+// A w x h PNG filled with one colour (optionally a second colour in the
+// top-left 8 x 8 corner), written without any image library.
+void WritePng(const std::string& path, int w, int h, unsigned rgb, unsigned cornerRgb = 0xFFFFFFFFu);
 
 }  // namespace harness

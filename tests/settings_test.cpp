@@ -1,5 +1,6 @@
 // The three-byte settings file, loaded and saved in a scratch working folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -80,13 +81,16 @@ TEST_F(SettingsFile, SaveDropsExtraBytesAndWritesLowBits) {
   EXPECT_EQ(Get(), std::string("\x01\x00\x03", 3));
 }
 
-TEST_F(SettingsFile, UnwritableFolderChangesNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
   Put(std::string("\x01\x01\x01", 3));
-  chmod(run_.run.c_str(), 0555);
+  // The new file cannot be created (its name is taken by a folder): nothing
+  // is written and the old settings stay as they were.
+  ASSERT_EQ(mkdir("zentora.sav.new", 0755), 0);
   SaveSettings(0, 0, 5);
-  chmod(run_.run.c_str(), 0755);
   EXPECT_EQ(Get(), std::string("\x01\x01\x01", 3));
+  rmdir("zentora.sav.new");
+  SaveSettings(0, 0, 5);
+  EXPECT_EQ(Get(), std::string("\x00\x00\x05", 3));
 }
 
 }  // namespace

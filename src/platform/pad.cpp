@@ -8,6 +8,11 @@
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 
+#ifndef ZENTORA_CONSOLE
+#include <SDL/SDL_syswm.h>
+#include <poll.h>
+#endif
+
 namespace plat {
 
 namespace {
@@ -153,11 +158,29 @@ void DesktopRefresh() {
   Uint32 pressedNow = 0;
   if (DrainEvents(&pressedNow) || hadRelease) return;
   // Nothing happened: wait up to one frame for the next event, so an idle
-  // loop does not spin, while a press is still seen within a millisecond.
+  // loop does not spin, while a press is still seen at once.
+  if (g_plat.eventFd >= 0) {
+    struct pollfd p = {g_plat.eventFd, POLLIN, 0};
+    poll(&p, 1, 16);
+    DrainEvents(&pressedNow);
+    return;
+  }
   for (int i = 0; i < 16; ++i) {
     SDL_Delay(1);
     if (DrainEvents(&pressedNow)) return;
   }
+}
+
+// The X connection's descriptor, to sleep until the display has something.
+int EventDescriptor() {
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) == 1 && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+    return ConnectionNumber(info.info.x11.display);
+  }
+#endif
+  return -1;
 }
 #endif
 
@@ -211,6 +234,7 @@ void ReplayRefresh() {
 SDL_Joystick* PadOpen(int index) {
 #ifndef ZENTORA_CONSOLE
   if (g_plat.replay) return nullptr;
+  g_plat.eventFd = EventDescriptor();
   if (SDL_NumJoysticks() <= index) return nullptr;
   SDL_JoystickEventState(SDL_ENABLE);
 #endif

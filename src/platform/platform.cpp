@@ -77,6 +77,7 @@ bool SetRoot(const char* dir) {
 int Init(int argc, char** argv) {
   g_plat.scale = 1;
   g_plat.traceFd = -1;
+  g_plat.eventFd = -1;
   const char* root = getenv("ZENTORA_ROOT");
   const char* scale = getenv("ZENTORA_SCALE");
   for (int i = 1; i < argc; ++i) {

@@ -30,6 +30,7 @@ struct PlatformState {
   // Desktop input.
   Uint32 keyState;        // buttons held by keys
   Uint32 releaseLater;    // keys tapped within one refresh: released at the next
+  int eventFd;            // the display's connection, -1 when unknown
 };
 
 extern PlatformState g_plat;

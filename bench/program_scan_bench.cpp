@@ -1,0 +1,155 @@
+// ScanPrograms against find(1) on the same generated tree, in the same run.
+//
+//   program_scan_bench [ENTRIES] [PROGRAMS]
+//
+// Builds a tree of ENTRIES folders and files (100,000 by default) holding
+// PROGRAMS .gpe/.gpu files (250; below the launcher's 256 so that both walk
+// the whole tree), then times the launcher's scan of it and
+// `find ROOT -name '*.gpe' -o -name '*.gpu'`, best of several alternating
+// runs each, with a warm cache for both.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/context.h"
+#include "launcher/program_scan.h"
+#include "platform/platform.h"
+
+namespace {
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void Die(const char* what, const std::string& path) {
+  fprintf(stderr, "program_scan_bench: %s %s: %s\n", what, path.c_str(), strerror(errno));
+  exit(1);
+}
+
+void MakeDir(const std::string& p) {
+  if (mkdir(p.c_str(), 0755) != 0) Die("mkdir", p);
+}
+
+void MakeFile(const std::string& p) {
+  int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || close(fd) != 0) Die("create", p);
+}
+
+// 10 x 10 x 10 folders; the files spread evenly over the 1000 leaves, every
+// k-th of them a program.
+void MakeTree(const std::string& top, int entries, int programs) {
+  const int dirs = 10 + 100 + 1000;
+  int files = entries - dirs;
+  int every = programs > 0 ? files / programs : files + 1;
+  int made = 0, progs = 0;
+  for (int a = 0; a < 10; ++a) {
+    std::string pa = top + "/set" + std::to_string(a);
+    MakeDir(pa);
+    for (int b = 0; b < 10; ++b) {
+      std::string pb = pa + "/group" + std::to_string(b);
+      MakeDir(pb);
+      for (int c = 0; c < 10; ++c) {
+        std::string pc = pb + "/title" + std::to_string(c);
+        MakeDir(pc);
+        int leaf = a * 100 + b * 10 + c;
+        int here = files / 1000 + (leaf < files % 1000 ? 1 : 0);
+        for (int i = 0; i < here; ++i, ++made) {
+          bool prog = progs < programs && made % every == every - 1;
+          const char* ext = prog ? (progs % 2 ? ".gpu" : ".gpe") : (i % 3 == 0 ? ".png" : ".txt");
+          if (prog) ++progs;
+          MakeFile(pc + "/file" + std::to_string(i) + ext);
+        }
+      }
+    }
+  }
+}
+
+double TimeScan(int* found) {
+  char buf[kPathBuf];
+  snprintf(buf, sizeof buf, "/mnt/sd");
+  double t = Now();
+  App.FileScanCount = 0;
+  ScanPrograms(buf);
+  t = Now() - t;
+  *found = App.FileScanCount;
+  return t;
+}
+
+double TimeFind(const std::string& root, int* found) {
+  int fds[2];
+  if (pipe(fds) != 0) Die("pipe", "");
+  double t = Now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execlp("find", "find", root.c_str(), "-name", "*.gpe", "-o", "-name", "*.gpu", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Counting its lines is the least a caller of find has to do with them.
+  int lines = 0;
+  char chunk[65536];
+  ssize_t n;
+  while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) lines += chunk[i] == '\n';
+  }
+  close(fds[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  t = Now() - t;
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) Die("find failed on", root);
+  *found = lines;
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int entries = argc > 1 ? atoi(argv[1]) : 100000;
+  int programs = argc > 2 ? atoi(argv[2]) : 250;
+  if (entries < 2000 || programs < 0 || programs > kProgramMax) {
+    fprintf(stderr, "usage: program_scan_bench [ENTRIES >= 2000] [PROGRAMS <= %d]\n", kProgramMax);
+    return 2;
+  }
+  char tmpl[] = "/tmp/zentora-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) Die("mkdtemp", tmpl);
+  std::string base = tmpl;
+  MakeDir(base + "/mnt");
+  MakeDir(base + "/mnt/sd");
+  MakeTree(base + "/mnt/sd", entries, programs);
+
+  std::string a0 = "bench", a1 = "--root", a2 = base;
+  char* pargv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+  if (plat::Init(3, pargv) != -1) return 1;
+
+  int scanFound = 0, findFound = 0;
+  TimeScan(&scanFound);  // warm the cache for both
+  TimeFind(base + "/mnt/sd", &findFound);
+  double bestScan = 1e9, bestFind = 1e9;
+  for (int i = 0; i < 7; ++i) {
+    double s = TimeScan(&scanFound);
+    double f = TimeFind(base + "/mnt/sd", &findFound);
+    if (s < bestScan) bestScan = s;
+    if (f < bestFind) bestFind = f;
+  }
+  std::string rm = "rm -rf '" + base + "'";
+  if (system(rm.c_str()) != 0) fprintf(stderr, "program_scan_bench: could not remove %s\n", base.c_str());
+  if (scanFound != findFound) {
+    fprintf(stderr, "program_scan_bench: ScanPrograms found %d programs, find %d\n", scanFound, findFound);
+    return 1;
+  }
+  printf("program scan, %d entries, %d programs: ScanPrograms %.1f ms, find %.1f ms, ratio %.2f (find's time / ScanPrograms'; above 1 is faster than find)\n",
+         entries, scanFound, bestScan * 1e3, bestFind * 1e3, bestFind / bestScan);
+  return 0;
+}
