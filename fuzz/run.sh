@@ -49,11 +49,15 @@ for t in "${TARGETS[@]}"; do
     fi
   fi
   log="$BUILD/artifacts/$t/fuzz.log"
-  "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$BUILD/artifacts/$t/" -jobs="$JOBS" -workers="$JOBS" \
-    "$BUILD/corpus/$t" "$SRC/fuzz/corpus/$t" > "$log" 2>&1
+  par=()
+  [ "$JOBS" -gt 1 ] && par=(-jobs="$JOBS" -workers="$JOBS")
+  # Workers write fuzz-N.log into the working folder: keep that the build's.
+  ( cd "$BUILD/artifacts/$t" && rm -f fuzz-*.log &&
+    "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$BUILD/artifacts/$t/" "${par[@]}" \
+      "$BUILD/corpus/$t" "$SRC/fuzz/corpus/$t" > "$log" 2>&1 )
   rc=$?
-  [ "$JOBS" -gt 1 ] && cat fuzz-*.log >> "$log" 2>/dev/null && rm -f fuzz-*.log
+  [ "$JOBS" -gt 1 ] && cat "$BUILD/artifacts/$t"/fuzz-*.log >> "$log" 2>/dev/null
   runs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s+=$2} END {print s+0}')
   cov=$(grep -h -o 'cov: [0-9]*' "$log" | tail -1)
   if [ $rc != 0 ]; then
