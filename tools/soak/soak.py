@@ -113,14 +113,23 @@ def check(root, run, trace_path, files, status, stderr_text):
     if not any(l == "exit\t0" for l in lines[-3:]):
         faults.append("the trace does not end with the script: " + repr(lines[-3:]))
     execs = [l for l in lines if l.startswith("exec\t")]
-    # Console paths that went away, by the trace.
-    gone = set()
+    # The tree as the trace says it must be: console path -> the bytes' hash
+    # (None: a copy made by a paste, which must equal some original).
+    model = {p[len(root):]: h for p, h in files.items()}
     for l in lines:
         p = l.split("\t")
-        if p[0] in ("unlink", "rmdir") and len(p) == 2:
-            gone.add(p[1])
+        if p[0] == "unlink" and len(p) == 2:
+            model.pop(p[1], None)
         elif p[0] == "rename" and len(p) == 3:
-            gone.add(p[1])
+            a, b = p[1], p[2]
+            if a in model:
+                model[b] = model.pop(a)
+            elif ".zentora-paste-" in a:
+                model[b] = None  # a finished copy gets its name
+            else:  # a folder: everything below it moves along
+                pre = a.rstrip("/") + "/"
+                for k in [k for k in model if k.startswith(pre)]:
+                    model[b.rstrip("/") + "/" + k[len(pre):]] = model.pop(k)
     originals = set(files.values())
     seen = 0
     for d, dirs, names in os.walk(root):
@@ -131,15 +140,19 @@ def check(root, run, trace_path, files, status, stderr_text):
                 faults.append("temporary file left: " + p)
             if stat.S_ISREG(st.st_mode):
                 seen += 1
-                if sha1(p) not in originals:
-                    faults.append("file with bytes of no original (partial or damaged): %s (%d bytes)" % (p, st.st_size))
+                console = p[len(root):]
+                h = sha1(p)
+                if console not in model:
+                    faults.append("a file the trace never made: %s (%d bytes)" % (console, st.st_size))
+                elif model[console] is not None and model[console] != h:
+                    faults.append("bytes changed: " + console)
+                if h not in originals:
+                    faults.append("file with bytes of no original (partial or damaged): %s (%d bytes)" % (console, st.st_size))
             elif not stat.S_ISDIR(st.st_mode):
                 faults.append("neither file nor folder: " + p)
-    for p in files:
-        if not os.path.exists(p):
-            console = p[len(root):]
-            if console not in gone:
-                faults.append("missing without a delete or move in the trace: " + console)
+    for console in model:
+        if not os.path.isfile(root + console):
+            faults.append("missing without a delete or move in the trace: " + console)
     sav = os.path.join(run, "zentora.sav")
     try:
         b = open(sav, "rb").read()
