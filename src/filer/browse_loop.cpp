@@ -1,29 +1,231 @@
-// Stand-in until the filer lands: reads the buttons, changes the skin on
-// VolUp and presents a frame every pass.
+// Filer mode: one directory in pages of 16 rows, a cursor, and every way out
+// of it (storage roots, directories, files, the launcher, the menu). A pass
+// reads the buttons in a fixed order, redraws the page only when something
+// changed and presents once; cursor moves present at once.
 #include "filer/browse_loop.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/settings.h"
+#include "display/messages.h"
 #include "display/restore.h"
+#include "display/sjis.h"
+#include "display/status_line.h"
 #include "display/text.h"
+#include "filer/directory_scan.h"
+#include "filer/operations_menu.h"
+#include "filer/size_text.h"
+#include "launcher/launcher_loop.h"
+#include "launcher/open_file.h"
 #include "launcher/skins.h"
 #include "platform/platform.h"
 
-void BrowseLoop() {
+namespace {
+
+constexpr int kListTop = 36;
+constexpr int kLabelBytes = 18;
+constexpr const char kUpArrow[] = "\x81\xAA";  // the parent entry's name
+
+int RowY(int row) { return kListTop + kLineHeight * row; }
+
+// Rows of a page: 16, except on the last page, which holds what is left.
+int RowsOn(int page) {
+  if (page < App.LastPage) return kPageRows;
+  int rest = App.EntryCount % kPageRows;
+  return rest == 0 ? kPageRows : rest;
+}
+
+void Rescan() {
+  FillModeLabels();
   RestoreScreen();
-  DrawText(30, 0, "ZENTORA 1.3");
-  for (;;) {
-    RefreshPad();
-    if (Held(Button::VolUp)) {
-      int skin = ChooseSkin(SkinAny);
-      SaveSettings(App.Language, 0, skin);
-      WaitRelease(Button::VolUp);
-      DrawText(30, 0, "ZENTORA 1.3");
-    }
-    rand();
-    plat::Flip(App.ScreenSurface);
+  BuildEntryTable();
+  App.LastPage = (App.EntryCount - 1) / kPageRows;
+  App.PageIndex = 0;
+  App.CursorRow = 0;
+  App.SelectedIndex = 0;
+  App.RowsOnPage = RowsOn(0);
+  App.RedrawState = 1;
+}
+
+void DrawRow(int row, int prefixLen) {
+  int j = kPageRows * App.PageIndex + row;
+  int y = RowY(row);
+  // A name converts to at most as many bytes as it has.
+  char name[kSlot];
+  char size[32];
+  const char* text = kUpArrow;
+  if (j > 0) {
+    // Directories keep the '/' that ends the prefix: /name; files show name.
+    int skip = App.EntryKinds[j] == 0 ? prefixLen - 1 : prefixLen;
+    Utf8ToSjis(App.EntryTable[j] + skip, name);
+    text = name;
+    // An entry whose status cannot be read (a dangling link) shows 0KB.
+    struct stat st;
+    FormatSizeText(plat::Stat(App.EntryTable[j], &st) == 0 ? static_cast<long long>(st.st_size) : 0, size);
   }
+  RestoreRow(y);
+  RestoreRow(y + 12);
+  RestoreRow(y + 24);
+  RestoreRow(y + 36);
+  DrawText(30, y, text);
+  DrawText(12, y, App.EntryKinds[j] == 0 ? "D" : "F");
+  if (j > 0) {
+    for (int x = 240; x <= 310; x += 10) RestoreCell(x, y);
+    DrawText(250, y, size);
+  }
+  RestoreRow(y + 12);
+  RestoreRow(y + 24);
+  RestoreRow(y + 36);
+  // A name of more than 125 characters (only possible right below "/") wraps
+  // onto a fourth line; clear it too, or a stray glyph stays in the margin.
+  if (strlen(text) > 125) RestoreRow(y + 48);
+}
+
+void RedrawPage() {
+  RestoreScreen();
+  char prefix[kPathBuf];
+  Utf8ToSjis(App.DirPrefix, prefix);
+  DrawText(10, 24, prefix);
+  int prefixLen = static_cast<int>(strlen(App.DirPrefix));
+  for (int r = 0; r < App.RowsOnPage; ++r) DrawRow(r, prefixLen);
+  DrawText(0, RowY(App.CursorRow), ">");
+  FillModeLabels();
+  DrawStatusLine(App.Language, App.ModelFlags, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1,
+                 ClipboardLabel());
+}
+
+void TurnPage(int page) {
+  RestoreScreen();
+  App.PageIndex = page;
+  App.RowsOnPage = RowsOn(page);
+  App.CursorRow = 0;
+  App.SelectedIndex = kPageRows * page;
+  DrawText(0, RowY(0), ">");
+  App.RedrawState = 1;
+}
+
+// The cursor follows the button at once: one cell restored, one glyph drawn,
+// the frame presented before waiting for the release.
+void MoveCursor(int row, Button b) {
+  RestoreCell(0, RowY(App.CursorRow));
+  DrawText(0, RowY(row), ">");
+  App.CursorRow = row;
+  App.SelectedIndex = kPageRows * App.PageIndex + row;
+  plat::Flip(App.ScreenSurface);
+  WaitRelease(b);
+  if (App.RedrawState != 1) App.RedrawState = 2;
+}
+
+// Start: the next storage root. Only the root directory of a storage moves on
+// to the next one; from anywhere else it is the SD card.
+const char* NextRoot() {
+  const char* prefix = App.DirPrefix;
+  if (App.ModelFlags == kModelF200) {
+    if (strcmp(prefix, "/mnt/sd/") == 0) return "/usr/games";
+    if (strcmp(prefix, "/usr/games/") == 0) return "/";
+    return "/mnt/sd";
+  }
+  if (strcmp(prefix, "/mnt/sd/") == 0) return "/mnt/nand";
+  if (strcmp(prefix, "/mnt/nand/") == 0) return "/";
+  return "/mnt/sd";
+}
+
+void SetCurrentPath(const char* path) { snprintf(App.CurrentPath, sizeof App.CurrentPath, "%s", path); }
+
+void Pass() {
+  DrawText(0, RowY(App.CursorRow), ">");
+  RefreshPad();
+  if (Held(Button::Help)) {
+    ShowHelp(App.Language, 0);
+    WaitRelease(Button::Help);
+    RestoreScreen();
+    App.RedrawState = 1;
+  }
+  if (Held(Button::VolUp)) {
+    int skin = ChooseSkin(SkinAny);
+    SaveSettings(App.Language, 0, skin);
+    WaitRelease(Button::VolUp);
+    App.RedrawState = 1;
+  }
+  if (Held(Button::Select)) {
+    // Released first: Select means something else in the launcher.
+    WaitRelease(Button::Select);
+    SaveSettings(App.Language, 1, SkinAny);
+    int language = App.Language, skin = SkinAny;
+    LauncherLoop(App.Language, App.ModelFlags, &language, &skin);
+    App.Language = language;
+    SaveSettings(App.Language, 0, skin);
+    RestoreScreen();
+    App.RedrawState = 1;
+  }
+  if (Held(Button::R)) {
+    App.Language = 1 - App.Language;
+    SaveSettings(App.Language, 0, SkinAny);
+    WaitRelease(Button::R);
+    App.RedrawState = 1;
+  }
+  if (Held(Button::Left)) {
+    TurnPage(App.PageIndex - 1 < 0 ? App.LastPage : App.PageIndex - 1);
+    WaitRelease(Button::Left);
+  }
+  if (Held(Button::Right)) {
+    TurnPage(App.PageIndex + 1 > App.LastPage ? 0 : App.PageIndex + 1);
+    WaitRelease(Button::Right);
+  }
+  if (Held(Button::Up)) MoveCursor(App.CursorRow - 1 < 0 ? App.RowsOnPage - 1 : App.CursorRow - 1, Button::Up);
+  if (Held(Button::Down)) MoveCursor(App.CursorRow + 1 > App.RowsOnPage - 1 ? 0 : App.CursorRow + 1, Button::Down);
+  if (Held(Button::Start)) {
+    SetCurrentPath(NextRoot());
+    WaitRelease(Button::Start);
+    App.RescanRequested = 1;
+  } else {
+    App.RescanRequested = 0;
+  }
+  if (Held(Button::B)) {
+    int j = App.SelectedIndex;
+    if (App.EntryKinds[j] == 1) {
+      OpenFile(App.EntryTable[j]);
+      App.RedrawState = 1;
+    } else {
+      SetCurrentPath(App.EntryTable[j]);
+      App.RescanRequested = 1;
+    }
+    WaitRelease(Button::B);
+  }
+  if (Held(Button::A)) {
+    // Released first: A closes the menu.
+    WaitRelease(Button::A);
+    OperationsMenu();
+    App.RedrawState = 1;
+  }
+  if (App.RedrawState == 1) RedrawPage();
+  App.RedrawState = 0;
+  rand();
+  plat::Flip(App.ScreenSurface);
+  if (App.RescanRequested) Rescan();
+}
+
+}  // namespace
+
+void FillModeLabels() {
+  for (int i = 0; i < 10; ++i) App.ModeLabels[i][0] = '\0';
+  for (int i = MsgCopy; i <= MsgMakeDir; ++i) {
+    snprintf(App.ModeLabels[i], kLabelBytes + 1, "%s", Message(App.Language, i));
+  }
+  snprintf(App.ModeLabels[kClipEmpty], kLabelBytes + 1, "%s", Message(App.Language, MsgFile));
+}
+
+const char* ClipboardLabel() {
+  int mode = App.ClipboardMode;
+  return App.ModeLabels[mode == kClipCopy || mode == kClipMove ? mode : kClipEmpty];
+}
+
+void BrowseLoop() {
+  Rescan();
+  for (;;) Pass();
 }
