@@ -73,9 +73,16 @@ class Launcher : public ::testing::Test {
       Put(folder + name);
     }
   }
+  // The trace up to the launcher's return: the save of filer mode that follows it.
   Lines Replay(const std::string& script) {
     Lines lines = harness::Start(run_, script);
     EXPECT_EQ(run_.status, 0) << run_.stderrText;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].compare(0, 5, "save\t") == 0 && Field(lines[i], 2) == "0") {
+        lines.resize(i + 1);
+        break;
+      }
+    }
     return lines;
   }
   harness::Run run_;
