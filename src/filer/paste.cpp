@@ -1,12 +1,325 @@
-// Stand-in until the paste lands.
+// The clipboard, and the paste that copies or moves its source into the
+// current folder. A paste never overwrites, never follows a link at the
+// destination, and never leaves a file that looks complete but is not: the
+// bytes go to a temporary name first and get their numbered name only after
+// they are all on the card.
 #include "filer/paste.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "app/context.h"
+#include "display/messages.h"
+#include "display/restore.h"
+#include "display/sjis.h"
+#include "display/status_line.h"
+#include "display/text.h"
+#include "filer/operations_menu.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The extension field: the dot, at most 8 more bytes, the terminator.
+constexpr int kExtField = 10;
+constexpr int kBarCells = 30;
+constexpr Uint32 kResultDelay = 2500;
+// Large blocks: the card and the page cache are both fastest this way.
+constexpr size_t kCopyBlock = 1 << 20;
+alignas(4096) char g_copyBlock[kCopyBlock];
+
+// "  ↓  %s  "
+constexpr const char* kArrowLine = "  \x81\xab  %s  ";
+// "ページ:%d/%d ファイル:%d モード:%s"
+constexpr const char* kPageLineJa = "\x83y\x81[\x83W:%d/%d \x83t\x83@\x83" "C\x83\x8b:%d \x83\x82\x81[\x83h:%s";
+constexpr const char* kPageLineEn = "PAGE:%d/%d FILE:%d MODE:%s";
+
+struct PasteNames {
+  char dirPart[kPathBuf];  // the source's folder with its trailing '/'
+  char stem[kPathBuf];
+  char ext[kExtField];
+  char dest[kPathBuf];
+  char temp[kPathBuf];
+};
+PasteNames g_names;
+
+int RowY(int anchor, int row) { return BlockRowY(anchor, row); }
+
+// The extension starts at the last dot that is not the base name's first
+// byte. One that does not fit the field stays part of the stem, so the
+// counter then goes at the very end ("notes.longextension[0]").
+void SplitSource(const char* path, PasteNames* n) {
+  const char* slash = strrchr(path, '/');
+  const char* base = slash != nullptr ? slash + 1 : path;
+  size_t dirLen = static_cast<size_t>(base - path);
+  memcpy(n->dirPart, path, dirLen);
+  n->dirPart[dirLen] = '\0';
+  const char* dot = strrchr(base, '.');
+  if (dot == base || (dot != nullptr && strlen(dot) >= static_cast<size_t>(kExtField))) dot = nullptr;
+  size_t stemLen = dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base);
+  memcpy(n->stem, base, stemLen);
+  n->stem[stemLen] = '\0';
+  snprintf(n->ext, sizeof n->ext, "%s", dot != nullptr ? dot : "");
+}
+
+// Anything at all under the name counts, a dangling link or an unreadable
+// file as much as a folder.
+bool NameTaken(const char* path) {
+  struct stat st;
+  return plat::Lstat(path, &st) == 0;
+}
+
+// The first free name of stem + ext, then stem[0] + ext, stem[1] + ext ...
+// False when no such name fits the path buffer.
+bool ChooseDestination(PasteNames* n) {
+  int len = snprintf(n->dest, sizeof n->dest, "%s%s%s", App.DirPrefix, n->stem, n->ext);
+  if (len < 0 || len >= kPathBuf) return false;
+  for (int counter = 0; NameTaken(n->dest); ++counter) {
+    if (counter < 0) return false;
+    len = snprintf(n->dest, sizeof n->dest, "%s%s[%d]%s", App.DirPrefix, n->stem, counter, n->ext);
+    if (len < 0 || len >= kPathBuf) return false;
+  }
+  return true;
+}
+
+// A hidden name beside the destination, created exclusively so it can be
+// neither an existing file nor a link planted there.
+int CreateTemp(PasteNames* n) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int len = snprintf(n->temp, sizeof n->temp, "%s.zentora-paste-%d-%d.tmp", App.DirPrefix,
+                       static_cast<int>(getpid()), attempt);
+    if (len < 0 || len >= kPathBuf) return -1;
+    int fd = plat::Open(n->temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const char* p, size_t len) {
+  while (len > 0) {
+    ssize_t w = write(fd, p, len);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    len -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool AllZero(const char* p, size_t len) {
+  return len > 0 && p[0] == 0 && memcmp(p, p + 1, len - 1) == 0;
+}
+
+void DrawSizeLine(int anchor, const char* sourceDisplay, long long size) {
+  long long kb = size / 1000;
+  if (size > 0 && kb == 0) kb = 1;
+  char line[kPathBuf + 32];
+  snprintf(line, sizeof line, "%s %lldKB", sourceDisplay, kb);
+  DrawText(30, RowY(anchor, 1), line);
+}
+
+void DrawPageLine(const char* label) {
+  const char* format = App.Language == 0 ? kPageLineJa : App.Language == 1 ? kPageLineEn : nullptr;
+  RestoreRow(228);
+  if (format == nullptr) return;
+  char line[160];
+  snprintf(line, sizeof line, format, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1, label);
+  DrawText(10, 228, line);
+}
+
+// The failure of a paste: nothing was changed, the source and the clipboard
+// are as they were. The rows naming source and destination stay, so the
+// user sees what could not be copied.
+void ShowCantCopy(int anchor) {
+  RestoreRow(RowY(anchor, 3));
+  for (int row = 6; row <= 8; ++row) RestoreRow(RowY(anchor, row));
+  DrawText(30, RowY(anchor, 3), Message(App.Language, MsgCantCopy));
+  plat::Flip(App.ScreenSurface);
+  plat::Delay(kResultDelay);
+  DrawStatusLine(App.Language, App.ModelFlags, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1,
+                 App.ModeLabels[App.ClipboardMode]);
+}
+
+// The progress bar of a byte-at-a-time copy: cell n (1-based) appears right
+// after byte 1 + (n - 1) * (step + 1), step being size / 30, and never more
+// than 30 cells.
+struct Bar {
+  long long step;
+  long long nextAt;  // byte count after which the next cell appears
+  int cells;
+  int y;
+};
+
+// Puts len bytes at the end of out: p, or zeros when p is null. Zero runs
+// become holes. The pieces end exactly where the byte loop would draw a
+// cell, so each cell appears after the same byte count.
+bool Append(int out, const char* p, long long len, long long* done, Bar* bar, bool* endsInHole) {
+  while (len > 0) {
+    long long piece = len;
+    if (bar->cells < kBarCells && bar->nextAt - *done <= piece) piece = bar->nextAt - *done;
+    if (p == nullptr || AllZero(p, static_cast<size_t>(piece))) {
+      if (lseek(out, static_cast<off_t>(piece), SEEK_CUR) < 0) return false;
+      *endsInHole = true;
+    } else {
+      if (!WriteAll(out, p, static_cast<size_t>(piece))) return false;
+      *endsInHole = false;
+    }
+    if (p != nullptr) p += piece;
+    len -= piece;
+    *done += piece;
+    if (bar->cells < kBarCells && *done == bar->nextAt) {
+      ++bar->cells;
+      DrawText(10 * bar->cells, bar->y, "*");
+      plat::Flip(App.ScreenSurface);
+      bar->nextAt += bar->step + 1;
+    }
+  }
+  return true;
+}
+
+// Copies everything from in to out in large blocks; holes of the source
+// are passed over without reading them. False on any read or write error.
+bool CopyBytes(int in, int out, Bar* bar) {
+  long long done = 0;
+  bool endsInHole = false;
+  for (;;) {
+    off_t data = lseek(in, static_cast<off_t>(done), SEEK_DATA);
+    long long holeEnd = done;
+    if (data > static_cast<off_t>(done)) {
+      holeEnd = static_cast<long long>(data);
+    } else if (data < 0 && errno == ENXIO) {
+      // Nothing but a hole up to the end of the file.
+      struct stat st;
+      if (fstat(in, &st) != 0) return false;
+      holeEnd = static_cast<long long>(st.st_size);
+    }
+    // (Where holes cannot be asked for, everything is read.)
+    if (holeEnd > done) {
+      if (!Append(out, nullptr, holeEnd - done, &done, bar, &endsInHole)) return false;
+    }
+    if (lseek(in, static_cast<off_t>(done), SEEK_SET) < 0) return false;
+    ssize_t got = read(in, g_copyBlock, kCopyBlock);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!Append(out, g_copyBlock, static_cast<long long>(got), &done, bar, &endsInHole)) return false;
+  }
+  // A hole at the end has no bytes to give the file its length.
+  if (endsInHole && ftruncate(out, static_cast<off_t>(done)) != 0) return false;
+  return true;
+}
+
+// Opens the source for reading. Only a regular file is copied: a folder or a
+// device put in its place since COPY is refused, a FIFO is never waited on.
+int OpenSource(const char* path, long long* size) {
+  int fd = plat::Open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *size = static_cast<long long>(st.st_size);
+  return fd;
+}
+
+bool EnoughSpace(long long size) {
+  struct statvfs vfs;
+  // When the file system cannot tell, the checked writes still catch a full card.
+  if (plat::Statvfs(App.DirPrefix, &vfs) != 0) return true;
+  unsigned long long freeBytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+  return freeBytes >= static_cast<unsigned long long>(size);
+}
+
+// Everything after the screen shows what will happen. False when nothing
+// was changed (the temporary file, if any, is gone again).
+bool CopyToDestination(int anchor, int in, long long size) {
+  if (!EnoughSpace(size)) return false;
+  int out = CreateTemp(&g_names);
+  if (out < 0) return false;
+
+  for (int row = 6; row <= 8; ++row) RestoreRow(RowY(anchor, row));
+  DrawText(0, RowY(anchor, 7), "[");
+  DrawText(310, RowY(anchor, 7), "]");
+  Bar bar{size / kBarCells, 1, 0, RowY(anchor, 7)};
+  bool ok = CopyBytes(in, out, &bar);
+  if (ok) {
+    RestoreRow(RowY(anchor, 7));
+    DrawText(10, RowY(anchor, 7), Message(App.Language, MsgPleaseWait));
+    plat::Flip(App.ScreenSurface);
+    // Its final permissions before it has its name: owner rwx, others read.
+    // FAT cards cannot keep them, which is no reason to fail.
+    (void)fchmod(out, 0744);
+    ok = fsync(out) == 0;
+  }
+  if (close(out) != 0) ok = false;
+  if (ok) ok = plat::RenameNoReplace(g_names.temp, g_names.dest) == 0;
+  if (!ok) plat::Unlink(g_names.temp);
+  return ok;
+}
+
+}  // namespace
 
 void SetClipboard(const char* path, int mode) {
   snprintf(App.ClipboardPath, sizeof App.ClipboardPath, "%s", path);
   App.ClipboardMode = mode;
 }
-void Paste(int anchor) { (void)anchor; }
+
+void Paste(int anchor) {
+  if (App.ClipboardMode != kClipCopy && App.ClipboardMode != kClipMove) return;
+  const bool move = App.ClipboardMode == kClipMove;
+  for (int row = 0; row <= 5; ++row) RestoreRow(RowY(anchor, row));
+  SplitSource(App.ClipboardPath, &g_names);
+  for (int row = 0; row <= 5; ++row) RestoreRow(RowY(anchor, row));
+
+  if (move && strcmp(App.DirPrefix, g_names.dirPart) == 0) {
+    DrawText(30, RowY(anchor, 3), Message(App.Language, MsgCantMove));
+    plat::Flip(App.ScreenSurface);
+    plat::Delay(kResultDelay);
+    return;
+  }
+  if (!ChooseDestination(&g_names)) {
+    ShowCantCopy(anchor);
+    return;
+  }
+
+  long long size = 0;
+  int in = OpenSource(App.ClipboardPath, &size);
+  if (in < 0) {
+    ShowCantCopy(anchor);
+    return;
+  }
+
+  char display[kPathBuf];
+  Utf8ToSjis(App.ClipboardPath, display);
+  DrawSizeLine(anchor, display, size);
+  Utf8ToSjis(g_names.dest, display);
+  DrawText(30, RowY(anchor, 4), display);
+  char arrow[kMessageBytes + 16];
+  snprintf(arrow, sizeof arrow, kArrowLine, Message(App.Language, move ? MsgNowMoving : MsgNowCopying));
+  DrawText(30, RowY(anchor, 3), arrow);
+  DrawPageLine(App.ModeLabels[2]);
+  plat::Flip(App.ScreenSurface);
+
+  bool ok = CopyToDestination(anchor, in, size);
+  close(in);
+  if (!ok) {
+    ShowCantCopy(anchor);
+    return;
+  }
+  if (move) {
+    // The copy reaches the card before the only other copy goes.
+    plat::Sync();
+    plat::Unlink(App.ClipboardPath);
+    App.ClipboardMode = kClipEmpty;
+  }
+  plat::Sync();
+  plat::Sync();
+  plat::Delay(kResultDelay);
+}
