@@ -219,7 +219,7 @@ TEST_F(Menu, AClosesWithoutReReadingAndAnItemReReads) {
   EXPECT_EQ(pages[2].cursorY, 36);
   EXPECT_EQ(pages[2].path, "/");
   if (!pages[2].status.empty()) {
-    EXPECT_NE(pages[2].status.find("MODE:MOVE"), std::string::npos);
+    EXPECT_NE(pages[2].status.find("MODE:ＭＯＶＥ"), std::string::npos);
   }
 }
 
