@@ -8,6 +8,7 @@ ZENTORA_PACKAGES=(
   xfonts-mplus pcf2bdf
   xvfb xauth xdotool imagemagick
   valgrind clang libclang-rt-14-dev
+  g++-arm-linux-gnueabi qemu-user
 )
 
 install_packages() {

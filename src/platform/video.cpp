@@ -25,7 +25,6 @@ void ScaleInto(SDL_Surface* src, SDL_Surface* dst, int s) {
   }
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
 }
-#endif
 
 bool SameAsPresented(SDL_Surface* screen) {
   if (!g_plat.presentedValid) return false;
@@ -44,6 +43,7 @@ void KeepPresented(SDL_Surface* screen) {
   }
   g_plat.presentedValid = true;
 }
+#endif
 
 }  // namespace
 

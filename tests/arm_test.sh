@@ -1,0 +1,9 @@
+#!/bin/bash
+# The whole system on the console's kind of CPU: cross-built for armel and run
+# under qemu-user (tools/arm/build_and_test.sh). Skipped, with the reason,
+# where the cross compiler or qemu is missing. ZENTORA_SKIP_ARM=1 skips it.
+# Args: zentora binary, run folder, source dir (as for every shell test).
+BIN="$1"; RUN="$2"; SRC="$3"
+if [ -n "${ZENTORA_SKIP_ARM:-}" ]; then echo "ARM run skipped: ZENTORA_SKIP_ARM is set"; exit 77; fi
+# Cached beside the host build: sysroot, cross build.
+exec bash "$SRC/tools/arm/build_and_test.sh" --host-binary "$BIN" "$(dirname "$RUN")/arm"
