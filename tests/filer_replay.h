@@ -33,6 +33,8 @@ inline std::vector<std::string> Split(const std::string& s) {
   }
 }
 
+inline int RowY(int row) { return 36 + 12 * row; }
+
 // Every full redraw of the filer page, in order.
 inline std::vector<Page> Pages(const std::vector<std::string>& lines) {
   std::vector<Page> pages;
@@ -55,9 +57,11 @@ inline std::vector<Page> Pages(const std::vector<std::string>& lines) {
     }
     if (!open) continue;
     Page& p = pages.back();
-    if (x == 12) p.rows[y].mark = t;
-    else if (x == 30) p.rows[y].name = t;
-    else if (x == 250) p.rows[y].size = t;
+    // List rows only: the title row (the title at x 30) is not a row.
+    bool listRow = y >= RowY(0) && y < RowY(16);
+    if (listRow && x == 12) p.rows[y].mark = t;
+    else if (listRow && x == 30) p.rows[y].name = t;
+    else if (listRow && x == 250) p.rows[y].size = t;
     else if (x == 0 && t == ">") p.cursorY = y;
     else if (x == 10 && y == 228) p.status = t;
   }
@@ -73,7 +77,5 @@ inline int CursorY(const std::vector<std::string>& lines) {
   }
   return y;
 }
-
-inline int RowY(int row) { return 36 + 12 * row; }
 
 }  // namespace filer_replay

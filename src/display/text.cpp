@@ -1,24 +1,127 @@
-// Stand-in until the text renderer lands: ASCII through the atlas's twin cells.
+// Shift-JIS text drawn glyph by glyph from the atlas. The atlas holds only
+// full-width glyphs; ASCII and half-width katakana borrow their full-width
+// twins, so every character takes the same 10-pixel step.
 #include "display/text.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#include <array>
 
 #include "app/context.h"
 #include "display/restore.h"
+#include "display/sjis.h"
 #include "platform/platform.h"
 
+namespace {
+
+// A run of consecutive trail bytes of one lead byte and its first cell.
+struct CellRun {
+  uint8_t lead, first, last;
+  uint16_t cell;
+};
+
+// Everything before the kanji. Lead bytes 0x85, 0x86 and the gaps between
+// runs have no glyphs.
+constexpr CellRun kRuns[] = {
+    {0x81, 0x40, 0x7E, 0},   {0x81, 0x80, 0xAC, 63},  {0x81, 0xB8, 0xBF, 108}, {0x81, 0xC8, 0xCE, 116},
+    {0x81, 0xDA, 0xE8, 123}, {0x81, 0xF0, 0xF7, 138}, {0x81, 0xFC, 0xFC, 146}, {0x82, 0x4F, 0x58, 147},
+    {0x82, 0x60, 0x79, 157}, {0x82, 0x81, 0x9A, 183}, {0x82, 0x9F, 0xF1, 209}, {0x83, 0x40, 0x7E, 293},
+    {0x83, 0x80, 0x96, 356}, {0x83, 0x9F, 0xB6, 379}, {0x83, 0xBF, 0xD6, 403}, {0x84, 0x40, 0x60, 427},
+    {0x84, 0x70, 0x7E, 460}, {0x84, 0x80, 0x91, 475}, {0x84, 0x9F, 0xBE, 493}, {0x87, 0x40, 0x5D, 525},
+    {0x87, 0x5F, 0x75, 555}, {0x87, 0x7E, 0x7E, 578}, {0x87, 0x80, 0x9C, 579}, {0x88, 0x9F, 0xFC, 608},
+    {0x98, 0x40, 0x72, 3522}, {0x98, 0x9F, 0xFC, 3573}, {0xEA, 0x40, 0x7E, 6863}, {0xEA, 0x80, 0xA4, 6926},
+};
+
+// Full rows of 188 kanji (trail 0x40-0x7E, 0x80-0xFC): first lead, last
+// lead, cell of the first lead's 0x40.
+struct KanjiBlock {
+  uint8_t firstLead, lastLead;
+  uint16_t cell;
+};
+constexpr KanjiBlock kKanji[] = {{0x89, 0x97, 702}, {0x99, 0x9F, 3667}, {0xE0, 0xE9, 4983}};
+
+// Full-width twins of the single-byte characters, by byte - 0x20 for ASCII
+// and byte - 0xA0 for the half-width katakana.
+constexpr uint16_t kAsciiTwins[95] = {
+    0x8140, 0x8149, 0x8168, 0x8194, 0x8190, 0x8193, 0x8195, 0x8166, 0x8169, 0x816A,  // space to )
+    0x8196, 0x817B, 0x8143, 0x817C, 0x8144, 0x815E,                                  // * + , - . /
+    0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255, 0x8256, 0x8257, 0x8258,  // 0-9
+    0x8146, 0x8147, 0x8183, 0x8181, 0x8184, 0x8148, 0x8197,                          // : ; < = > ? @
+    0x8260, 0x8261, 0x8262, 0x8263, 0x8264, 0x8265, 0x8266, 0x8267, 0x8268, 0x8269,  // A-J
+    0x826A, 0x826B, 0x826C, 0x826D, 0x826E, 0x826F, 0x8270, 0x8271, 0x8272, 0x8273,  // K-T
+    0x8274, 0x8275, 0x8276, 0x8277, 0x8278, 0x8279,                                  // U-Z
+    0x816D, 0x818F, 0x816E, 0x814F, 0x8151, 0x814D,  // [ yen ] ^ _ `
+    0x8281, 0x8282, 0x8283, 0x8284, 0x8285, 0x8286, 0x8287, 0x8288, 0x8289, 0x828A,  // a-j
+    0x828B, 0x828C, 0x828D, 0x828E, 0x828F, 0x8290, 0x8291, 0x8292, 0x8293, 0x8294,  // k-t
+    0x8295, 0x8296, 0x8297, 0x8298, 0x8299, 0x829A,                                  // u-z
+    0x816F, 0x8162, 0x8170, 0x8160,                                                  // { | } ~
+};
+constexpr uint16_t kKanaTwins[64] = {
+    0x8140, 0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8383,
+    0x8385, 0x8387, 0x8362, 0x815B, 0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E, 0x8350,
+    0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E, 0x8360, 0x8363, 0x8365, 0x8367, 0x8369, 0x836A,
+    0x836B, 0x836C, 0x836D, 0x836E, 0x8371, 0x8374, 0x8377, 0x837A, 0x837D, 0x837E, 0x8380, 0x8381, 0x8382,
+    0x8384, 0x8386, 0x8388, 0x8389, 0x838A, 0x838B, 0x838C, 0x838D, 0x838F, 0x8393, 0x814A, 0x814B,
+};
+
+// What a character without a glyph shows: the geta mark, the typesetter's
+// sign for a missing character, so a name with a gap is seen to have one.
+constexpr unsigned kMissingGlyph = 0x81AC;
+
+// Trace lines stay under the trace's own line limit.
+constexpr size_t kTraceText = 4096;
+
+}  // namespace
+
 int GlyphIndex(unsigned lead, unsigned trail) {
-  (void)lead;
-  (void)trail;
-  return 0;
+  if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return -1;
+  for (const KanjiBlock& k : kKanji) {
+    if (lead >= k.firstLead && lead <= k.lastLead) {
+      return k.cell + 188 * static_cast<int>(lead - k.firstLead) + static_cast<int>(trail - (trail < 0x7F ? 0x40 : 0x41));
+    }
+  }
+  for (const CellRun& r : kRuns) {
+    if (lead == r.lead && trail >= r.first && trail <= r.last) return r.cell + static_cast<int>(trail - r.first);
+  }
+  return -1;
 }
 
 unsigned SingleByteTwin(unsigned char b) {
-  (void)b;
+  if (b >= 0x20 && b <= 0x7E) return kAsciiTwins[b - 0x20];
+  if (b >= 0xA0 && b <= 0xDF) return kKanaTwins[b - 0xA0];
   return 0;
 }
 
 void DrawText(int x, int y, const char* text) {
-  plat::Trace("text\t%d\t%d\t%s", x, y, text);
-  (void)strlen(text);
+  if (plat::Tracing()) {
+    char utf8[kTraceText];
+    SjisToUtf8(text, utf8, sizeof utf8);
+    plat::Trace("text\t%d\t%d\t%s", x, y, utf8);
+  }
+  SDL_Surface* atlas = App.FontAtlas;
+  SDL_Surface* screen = App.ScreenSurface;
+  if (atlas == nullptr || screen == nullptr) return;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  const size_t n = strlen(text);
+  for (size_t i = 0; i < n;) {
+    unsigned twin = SingleByteTwin(s[i]);
+    int cell;
+    if (twin != 0) {
+      cell = GlyphIndex(twin >> 8, twin & 0xFF);
+      i += 1;
+    } else {
+      // A lead byte takes the byte after it, even the terminator, which
+      // then ends the string.
+      cell = GlyphIndex(s[i], s[i + 1]);
+      i += 2;
+    }
+    if (cell < 0) cell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
+    BlitRegion(atlas, screen, kCellW * (cell % kAtlasColumns), kCellH * (cell / kAtlasColumns), x, y, kCellW, kCellH);
+    x += kTextStep;
+    if (x >= kScreenW) {
+      x = 0;
+      y += kLineHeight;
+    }
+  }
 }
