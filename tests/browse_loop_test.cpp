@@ -214,8 +214,12 @@ TEST_F(Browse, RSwitchesTheLanguageAndSavesAtOnce) {
 
 TEST_F(Browse, HelpVolUpAndSelectRedrawThePage) {
   harness::WriteFile(run_.run + "/zentora.sav", std::string("\x01\x00\x00", 3));
-  std::vector<std::string> lines = Play("-\nDown\n-\nHelp 3\n-\nVolUp\n-\nSelect\n-\n");
-  std::vector<Page> pages = Pages(lines);
+  // Both launcher roots are empty: the launcher shows its message for each and returns.
+  std::vector<std::string> lines = Play("-\nDown\n-\nHelp 3\n-\nVolUp\n-\nSelect\n-\n-\n-\n");
+  std::vector<Page> pages;
+  for (const Page& p : Pages(lines)) {
+    if (p.path.compare(0, 4, "RUN:") != 0) pages.push_back(p);  // the launcher's header
+  }
   ASSERT_EQ(pages.size(), 4u);
   for (const Page& p : pages) EXPECT_EQ(p.path, "/");
   // Help holds its box two seconds; the page and cursor survive all three.

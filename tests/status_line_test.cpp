@@ -13,6 +13,7 @@
 #include "display/messages.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
+#include "display/text.h"
 #include "harness.h"
 #include "platform/platform.h"
 
@@ -140,6 +141,21 @@ class StatusAndHelp : public ::testing::Test {
   harness::Run run_;
   size_t seen_ = 0;
 };
+
+TEST_F(StatusAndHelp, EveryDrawnTextGoesToTheTraceAsUtf8) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A\x82\xA0" "b", "text\t5\t7\tAあb"},
+      {"\xB1\xDE", "text\t5\t7\tｱﾞ"},
+      {"x\x09" "Ay", "text\t5\t7\tx\\x09\\x41y"},    // a control byte takes the letter
+      {"\xFB\xFC\x85\x40", "text\t5\t7\t髙\\x85\\x40"},  // no glyph, but a character
+      {"end\x82", "text\t5\t7\tend\\x82"},
+      {"", "text\t5\t7\t"},
+  };
+  for (const auto& c : cases) {
+    DrawText(5, 7, c.first);
+    EXPECT_EQ(Lines(), std::vector<std::string>{c.second});
+  }
+}
 
 struct StatusCase {
   const char* name;

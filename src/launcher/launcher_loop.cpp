@@ -1,10 +1,249 @@
-// Stand-in until the launcher lands: back to the filer at once.
+// Launcher mode: the programs below one storage root in pages of 16, the icon
+// of the one under the cursor, B to run it; Select moves to the second root
+// and from there back to the filer.
 #include "launcher/launcher_loop.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <SDL/SDL_image.h>
+
+#include "app/buttons.h"
+#include "app/context.h"
 #include "app/settings.h"
+#include "display/restore.h"
+#include "display/sjis.h"
+#include "display/status_line.h"
+#include "display/text.h"
+#include "launcher/open_file.h"
+#include "launcher/program_scan.h"
+#include "launcher/skins.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Shift-JIS texts of the launcher.
+constexpr const char* kHeaderFormat[2] = {"\x8b\x4e\x93\xae\x81\x46%s", "RUN:%s"};  // 起動：
+constexpr const char* kModeWord[2] = {"\x8b\x4e\x93\xae", "RUN"};                   // 起動
+constexpr const char* kNoPrograms[2] = {
+    "GPE/GPU\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",  // ファイルがありません
+    "GPE/GPU FILE NOT FOUND"};
+
+constexpr int kHelpLauncher = 1;
+constexpr int kListY = 36;
+constexpr int kNameX = 12;
+constexpr int kEdgeX = 312;  // the glyph landing here would wrap: erased
+constexpr int kIconX = 180;
+constexpr int kIconSize = 32;
+constexpr Uint32 kEmptyMessageMs = 2500;
+
+struct LauncherRoot {
+  const char* path;   // what is scanned, no trailing '/'
+  const char* label;  // what the header shows
+  int drop;           // bytes of the root cut from the front of every name
+};
+
+LauncherRoot RootOf(int index, int modelFlags) {
+  if (index == 0) return {"/mnt/sd", "/mnt/sd/", 7};
+  if (modelFlags == kModelF200) return {"/usr/games", "/usr/games/", 10};
+  return {"/mnt/nand", "/mnt/nand/", 9};
+}
+
+// The language indexes the launcher's own texts; anything but 1 reads as 0.
+int Lang(int language) { return language == 1 ? 1 : 0; }
+
+int RowsOn(int page, int lastPage, int count) {
+  if (page < lastPage) return kPageRows;
+  int rest = count % kPageRows;
+  return rest == 0 ? kPageRows : rest;
+}
+
+int RowY(int row) { return kListY + kLineHeight * row; }
+
+void DrawHeader(int language, const char* fill) {
+  char header[kPathBuf + 16];
+  snprintf(header, sizeof header, kHeaderFormat[Lang(language)], fill);
+  DrawText(10, 24, header);
+}
+
+void DrawPage(int language, int modelFlags, const LauncherRoot& root) {
+  const int count = App.FileScanCount;
+  for (int k = 0; k < App.RowsOnPage; ++k) {
+    const int y = RowY(k);
+    char name[kSlot];
+    Utf8ToSjis(App.FileScanTable[kPageRows * App.PageIndex + k], name);
+    // The root is plain ASCII: its bytes are the same after conversion.
+    size_t len = strlen(name);
+    const char* shown = len >= static_cast<size_t>(root.drop) ? name + root.drop : name + len;
+    DrawText(kNameX, y, shown);
+    // One row per name: what reached the edge or wrapped below is erased,
+    // and the next row is drawn after this erasing.
+    RestoreCell(kEdgeX, y);
+    RestoreRow(y + 12);
+    RestoreRow(y + 24);
+    RestoreRow(y + 36);
+  }
+  DrawStatusLine(language, modelFlags, App.PageIndex + 1, App.LastPage + 1, count, kModeWord[Lang(language)]);
+  RestoreRow(24);
+  DrawHeader(language, root.label);
+}
+
+// The icon beside a program: the same path with ".png" for its extension.
+void DrawIcon(SDL_Surface** icon) {
+  char path[kPathBuf];
+  snprintf(path, sizeof path, "%s", App.FileScanTable[App.SelectedIndex]);
+  char* dot = strrchr(path, '.');
+  if (dot != nullptr) *dot = '\0';
+  strncat(path, ".png", sizeof path - strlen(path) - 1);
+
+  // Nine glyph cells cover x 180..211, y 0..31.
+  constexpr int kCellXs[3] = {180, 190, 200};
+  constexpr int kCellYs[3] = {0, 9, 19};
+  for (int y : kCellYs) {
+    for (int x : kCellXs) RestoreCell(x, y);
+  }
+  FILE* f = plat::Fopen(path, "rb");
+  if (f == nullptr) return;
+  fclose(f);
+  SDL_RWops* rw = plat::RWFromFile(path, "rb");
+  if (rw == nullptr) return;
+  SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
+  SDL_RWclose(rw);
+  if (loaded == nullptr) return;  // undecodable: the area shows the Wallpaper
+  if (*icon != nullptr) SDL_FreeSurface(*icon);
+  *icon = loaded;
+  BlitRegion(*icon, App.ScreenSurface, 0, 0, kIconX, 0, kIconSize, kIconSize);
+}
+
+// A cursor move draws and presents at once; a full redraw already wanted in
+// this pass (a page turned while the arrow is held) must still happen.
+void MoveCursor(int newRow, Button held) {
+  RestoreCell(0, RowY(App.CursorRow));
+  DrawText(0, RowY(newRow), ">");
+  App.CursorRow = newRow;
+  App.SelectedIndex = kPageRows * App.PageIndex + newRow;
+  plat::Flip(App.ScreenSurface);
+  WaitRelease(held);
+  if (App.RedrawState != 1) App.RedrawState = 2;
+}
+
+void TurnPage(int newPage, Button held) {
+  App.PageIndex = newPage;
+  App.SelectedIndex = kPageRows * App.PageIndex;
+  DrawText(0, kListY, ">");
+  WaitRelease(held);
+  App.CursorRow = 0;
+  App.RedrawState = 1;
+}
+
+}  // namespace
 
 void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) {
-  (void)modelFlags;
+  char scanPath[kPathBuf];
+  char rootCopy[kPathBuf];
+  int rootIndex = 0;
+  int skinResult = SkinAny;
+  SDL_Surface* icon = nullptr;
+  bool leave = false;
+
+  while (!leave) {
+    // Start of a root: a fresh scan, the first page, no skin chosen yet.
+    const LauncherRoot root = RootOf(rootIndex, modelFlags);
+    snprintf(scanPath, sizeof scanPath, "%s", root.path);
+    snprintf(rootCopy, sizeof rootCopy, "%s", root.path);
+    App.FileScanCount = 0;
+    ScanPrograms(scanPath);
+    RestoreScreen();
+    DrawText(0, kListY, ">");
+    bool endOfRoot = false;
+    App.PageIndex = 0;
+    App.CursorRow = 0;
+    App.RedrawState = 1;
+    skinResult = SkinAny;
+
+    while (!endOfRoot) {
+      const int count = App.FileScanCount;
+      if (count == 0) {
+        DrawHeader(language, rootCopy);
+        DrawStatusLine(language, modelFlags, 0, 0, 0, kModeWord[Lang(language)]);
+        DrawText(10, 48, kNoPrograms[Lang(language)]);
+        plat::Flip(App.ScreenSurface);
+        ++rootIndex;
+        plat::Delay(kEmptyMessageMs);
+        if (rootIndex > 1) leave = true;
+        endOfRoot = true;
+      }
+      App.LastPage = count > 0 ? (count - 1) / kPageRows : 0;
+      App.RowsOnPage = RowsOn(App.PageIndex, App.LastPage, count);
+      App.SelectedIndex = kPageRows * App.PageIndex + App.CursorRow;
+
+      RefreshPad();
+      if (Held(Button::Help)) {
+        ShowHelp(language, kHelpLauncher);
+        WaitRelease(Button::Help);
+        RestoreScreen();
+        App.RedrawState = 1;
+      }
+      if (Held(Button::VolUp)) {
+        skinResult = ChooseSkin(SkinAny);
+        SaveSettings(language, 1, skinResult);
+        WaitRelease(Button::VolUp);
+        App.RedrawState = 1;
+      }
+      if (Held(Button::Up) && count > 0) {
+        MoveCursor(App.CursorRow > 0 ? App.CursorRow - 1 : App.RowsOnPage - 1, Button::Up);
+      }
+      if (Held(Button::Down) && count > 0) {
+        MoveCursor(App.CursorRow < App.RowsOnPage - 1 ? App.CursorRow + 1 : 0, Button::Down);
+      }
+      if (Held(Button::Left)) {
+        RestoreScreen();
+        TurnPage(App.PageIndex > 0 ? App.PageIndex - 1 : App.LastPage, Button::Left);
+      }
+      if (Held(Button::Right)) {
+        int next = App.PageIndex < App.LastPage ? App.PageIndex + 1 : 0;
+        RestoreScreen();
+        TurnPage(next, Button::Right);
+      }
+      if (Held(Button::R)) {
+        language = 1 - language;
+        SaveSettings(language, 1, SkinAny);
+        WaitRelease(Button::R);
+        App.RedrawState = 1;
+      }
+      if (Held(Button::Select)) {
+        ++rootIndex;
+        if (rootIndex > 1) leave = true;
+        WaitRelease(Button::Select);
+        endOfRoot = true;
+      }
+      if (Held(Button::A) || Held(Button::Start)) {
+        WaitRelease(Button::A);
+        WaitRelease(Button::Start);
+        leave = true;
+        endOfRoot = true;
+      }
+      // Not waited for: held on a program that cannot start, it is tried
+      // again every pass.
+      if (Held(Button::B) && count > 0) {
+        OpenFile(App.FileScanTable[App.SelectedIndex]);
+        App.RedrawState = 1;
+      }
+
+      App.RowsOnPage = RowsOn(App.PageIndex, App.LastPage, count);
+      if (App.RedrawState == 1 && count > 0) DrawPage(language, modelFlags, root);
+      if ((App.RedrawState == 1 || App.RedrawState == 2) && count > 0) {
+        DrawText(0, RowY(App.CursorRow), ">");
+        DrawIcon(&icon);
+      }
+      App.RedrawState = 0;
+      (void)rand();
+      plat::Flip(App.ScreenSurface);
+    }
+    // End of a root: back to the filer, or on to the second root.
+  }
+  if (icon != nullptr) SDL_FreeSurface(icon);
   *outLanguage = language;
-  *outSkin = SkinAny;
+  *outSkin = skinResult;
 }
