@@ -162,6 +162,26 @@ TEST_F(StartUpRun, ReplayDoesNotSleepAndScriptEndIsAnOrdinaryExit) {
   EXPECT_EQ(t.back(), "exit\t0");
 }
 
+TEST_F(StartUpRun, TitleRowNamesTheModelFromTheProbeFiles) {
+  struct Case {
+    int flags;
+    const char* label;  // nullptr: no model shown
+  };
+  const Case cases[] = {{3, "MODEL:F100"}, {12, "MODEL:F200"}, {0, nullptr}, {15, nullptr}, {7, nullptr}};
+  for (const Case& c : cases) {
+    harness::SetModel(r_, c.flags);
+    auto t = Start(r_, "-\n");
+    auto labels = harness::TextsAt(t, 220, 0);
+    if (c.label == nullptr) {
+      EXPECT_TRUE(labels.empty()) << c.flags;
+    } else {
+      ASSERT_FALSE(labels.empty()) << c.flags;
+      EXPECT_EQ(labels[0], c.label);
+    }
+    EXPECT_FALSE(harness::TextsAt(t, 30, 0).empty()) << "the title is drawn for " << c.flags;
+  }
+}
+
 // The model probe, in-process, against a temporary root.
 TEST(ModelProbe, FlagsFollowTheFilesPresent) {
   harness::Run r = harness::Make();
