@@ -22,6 +22,14 @@ using filer_replay::Split;
 // Shift-JIS bytes from a stand-in.
 bool IsArrow(const std::string& t) { return t == "\xE2\x86\x92" || t == "\x81\xA8"; }
 
+// A catalogue text as the trace shows it.
+std::string Utf8(int language, int id) {
+  InitMessages();
+  char out[256];
+  SjisToUtf8(Message(language, id), out, sizeof out);
+  return out;
+}
+
 // The block rows (0..5) of one menu opening: items drawn at x 50, and the
 // arrow's rows in order (the start row, then one per move).
 struct MenuSeen {
@@ -201,7 +209,7 @@ TEST_F(Menu, RSwitchesTheLanguageWithoutClosing) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[1].cursorY, 60);
   if (!pages[1].status.empty()) {
-    EXPECT_NE(pages[1].status.find("MODE:FILE"), std::string::npos);
+    EXPECT_NE(pages[1].status.find("MODE:" + Utf8(1, MsgFile)), std::string::npos);
   }
 }
 
@@ -219,7 +227,7 @@ TEST_F(Menu, AClosesWithoutReReadingAndAnItemReReads) {
   EXPECT_EQ(pages[2].cursorY, 36);
   EXPECT_EQ(pages[2].path, "/");
   if (!pages[2].status.empty()) {
-    EXPECT_NE(pages[2].status.find("MODE:ＭＯＶＥ"), std::string::npos);
+    EXPECT_NE(pages[2].status.find("MODE:" + Utf8(1, MsgMove)), std::string::npos);
   }
 }
 

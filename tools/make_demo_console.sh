@@ -1,9 +1,5 @@
 #!/bin/bash
-# Placeholder demo console: the storage roots and the probe files of an F100.
+# Lays out the demo console (see make_demo_console.py).
 # usage: make_demo_console.sh DEMO_DIR ZENTORA_BINARY RUN_DIR
 set -euo pipefail
-DEMO=$1
-R=$DEMO/root
-mkdir -p "$R/mnt/sd" "$R/mnt/nand" "$R/usr/gp2x/imgmain"
-: > "$R/usr/gp2x/imgmain/button.png"
-: > "$R/usr/gp2x/irqbattery"
+exec /usr/bin/python3 "$(dirname "$0")/make_demo_console.py" "$@"

@@ -6,7 +6,7 @@ ZENTORA_PACKAGES=(
   libgtest-dev googletest
   python3 python3-pil
   xfonts-mplus pcf2bdf
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool x11-utils imagemagick
   valgrind clang libclang-rt-14-dev
   g++-arm-linux-gnueabi qemu-user
 )

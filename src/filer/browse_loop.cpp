@@ -52,12 +52,41 @@ void Rescan() {
   App.RedrawState = 1;
 }
 
+// How many lines below its own a text drawn from x runs onto: the renderer
+// moves the pen 10 pixels a character and wraps to x 0 of the next line at
+// the right edge. ASCII and half-width kana are one byte, all else two.
+int LinesBelow(int x, const char* sjis) {
+  int below = 0;
+  bool wrapped = false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis); *p != 0;) {
+    if (wrapped) {
+      ++below;
+      wrapped = false;
+    }
+    bool single = (*p >= 0x20 && *p <= 0x7E) || (*p >= 0xA0 && *p <= 0xDF);
+    p += single || p[1] == 0 ? 1 : 2;
+    x += kTextStep;
+    if (x >= kScreenW) {
+      x = 0;
+      wrapped = true;
+    }
+  }
+  return below;
+}
+
+// One list row: the name (cut at the size field), the kind mark and the size.
+// The screen was restored as a whole just before and every earlier row
+// cleaned up below itself, so the row's own band is clean: only what this row
+// wraps onto the rows below, and the lowest pixel line of its glyphs (cells
+// are 13 high, rows 12), has to be restored afterwards. The picture is the
+// one that restoring the four rows before and the three after every row
+// gives, for a fraction of the copying.
 void DrawRow(int row, int prefixLen) {
   int j = kPageRows * App.PageIndex + row;
   int y = RowY(row);
   // A name converts to at most as many bytes as it has.
   char name[kSlot];
-  char size[32];
+  char size[32] = "";
   const char* text = kUpArrow;
   if (j > 0) {
     // Directories keep the '/' that ends the prefix: /name; files show name.
@@ -68,29 +97,26 @@ void DrawRow(int row, int prefixLen) {
     struct stat st;
     FormatSizeText(plat::Stat(App.EntryTable[j], &st) == 0 ? static_cast<long long>(st.st_size) : 0, size);
   }
-  RestoreRow(y);
-  RestoreRow(y + 12);
-  RestoreRow(y + 24);
-  RestoreRow(y + 36);
   DrawText(30, y, text);
   DrawText(12, y, App.EntryKinds[j] == 0 ? "D" : "F");
+  int below = LinesBelow(30, text);
   if (j > 0) {
     for (int x = 240; x <= 310; x += 10) RestoreCell(x, y);
     DrawText(250, y, size);
+    int sizeBelow = LinesBelow(250, size);
+    if (sizeBelow > below) below = sizeBelow;
   }
-  RestoreRow(y + 12);
-  RestoreRow(y + 24);
-  RestoreRow(y + 36);
-  // A name of more than 125 characters (only possible right below "/") wraps
-  // onto a fourth line; clear it too, or a stray glyph stays in the margin.
-  if (strlen(text) > 125) RestoreRow(y + 48);
+  for (int i = 1; i <= below + 1; ++i) RestoreRow(y + kLineHeight * i);
 }
 
-void RedrawPage() {
+// Out of line, like MoveCursor, so that a profiler can count one of each.
+[[gnu::noinline]] void RedrawPage() {
   RestoreScreen();
   char prefix[kPathBuf];
   Utf8ToSjis(App.DirPrefix, prefix);
   DrawText(10, 24, prefix);
+  // A long path wraps onto the list rows: clear it there before they draw.
+  for (int i = 1, below = LinesBelow(10, prefix); i <= below + 1; ++i) RestoreRow(24 + kLineHeight * i);
   int prefixLen = static_cast<int>(strlen(App.DirPrefix));
   for (int r = 0; r < App.RowsOnPage; ++r) DrawRow(r, prefixLen);
   DrawText(0, RowY(App.CursorRow), ">");
@@ -111,13 +137,18 @@ void TurnPage(int page) {
 
 // The cursor follows the button at once: one cell restored, one glyph drawn,
 // the frame presented before waiting for the release.
-void MoveCursor(int row, Button b) {
+[[gnu::noinline]] void MoveCursor(int row) {
   RestoreCell(0, RowY(App.CursorRow));
   DrawText(0, RowY(row), ">");
   App.CursorRow = row;
   App.SelectedIndex = kPageRows * App.PageIndex + row;
   plat::Flip(App.ScreenSurface);
+}
+
+void CursorButton(int row, Button b) {
+  MoveCursor(row);
   WaitRelease(b);
+  // A full redraw wanted earlier in the pass still happens.
   if (App.RedrawState != 1) App.RedrawState = 2;
 }
 
@@ -177,8 +208,8 @@ void Pass() {
     TurnPage(App.PageIndex + 1 > App.LastPage ? 0 : App.PageIndex + 1);
     WaitRelease(Button::Right);
   }
-  if (Held(Button::Up)) MoveCursor(App.CursorRow - 1 < 0 ? App.RowsOnPage - 1 : App.CursorRow - 1, Button::Up);
-  if (Held(Button::Down)) MoveCursor(App.CursorRow + 1 > App.RowsOnPage - 1 ? 0 : App.CursorRow + 1, Button::Down);
+  if (Held(Button::Up)) CursorButton(App.CursorRow - 1 < 0 ? App.RowsOnPage - 1 : App.CursorRow - 1, Button::Up);
+  if (Held(Button::Down)) CursorButton(App.CursorRow + 1 > App.RowsOnPage - 1 ? 0 : App.CursorRow + 1, Button::Down);
   if (Held(Button::Start)) {
     SetCurrentPath(NextRoot());
     WaitRelease(Button::Start);

@@ -1,0 +1,66 @@
+#!/bin/bash
+# The demo console: a program started from the launcher returns through the
+# console's system menu (gp2xmenu) to ZENTORA, a .txt opens in the demo
+# viewer, and a ZENTORA that cannot start does not make the menu go round.
+# usage: launcher_demo_test.sh ZENTORA_BINARY RUN_DIR SOURCE_DIR
+set -euo pipefail
+BIN=$1 RUN=$2 SRC=$3
+T=$(mktemp -d /tmp/zentora-demo-XXXXXX)
+trap 'rm -rf "$T"' EXIT
+cp -r "$RUN/." "$T/run/" 2>/dev/null || { mkdir -p "$T/run"; cp -r "$RUN/." "$T/run/"; }
+rm -f "$T/run/zentora.sav"
+"$SRC/tools/make_demo_console.sh" "$T/demo" "$BIN" "$T/run" > /dev/null
+export SDL_VIDEODRIVER=dummy
+unset DISPLAY
+fail() { echo "FAIL: $*"; for f in "$T"/trace*; do echo "--- $f"; grep -v '^text' "$f" | head -30; done; exit 1; }
+
+# Launcher: Select, then B on the first program; the program returns to the
+# menu, which starts ZENTORA again on the second script: launcher mode first.
+printf -- '-\nSelect\n-\n-\nB\n-\n' > "$T/pad1"
+printf -- '-\nA\n-\n-\n' > "$T/pad2"
+cd "$T/run"
+ZENTORA_PAD=$T/pad1 ZENTORA_PAD_NEXT=$T/pad2 ZENTORA_TRACE=$T/trace "$BIN" --root "$T/demo/root" > "$T/out" 2>&1 \
+  || fail "exit status $?"
+grep -q '^== .* is running' "$T/out" || fail "the demo program did not run: $(cat "$T/out")"
+# The trace of the second ZENTORA: it came back, in the launcher, then the filer.
+grep -q "^text	10	24	RUN:/mnt/sd/" "$T/trace" || grep -q "^text	10	24	起動：/mnt/sd/" "$T/trace" \
+  || fail "ZENTORA did not come back in launcher mode"
+[ "$(tail -1 "$T/trace")" = "exit	0" ] || fail "the second run did not end with its script"
+
+# Filer: Start to /mnt/sd, down to documents, into it, down to readme.txt and
+# B: the viewer that extdata.dat names shows it. Rows follow directory order,
+# folders before files, after the parent entry.
+rm -f "$T/run/zentora.sav"
+row=0
+i=0
+for d in $(ls -f "$T/demo/root/mnt/sd" | grep -v '^\.\{1,2\}$'); do
+  i=$((i + 1)); [ "$d" = documents ] && row=$i
+done
+[ "$row" -gt 0 ] || fail "no documents folder"
+file=0; i=0
+for d in $(ls -f "$T/demo/root/mnt/sd/documents" | grep -v '^\.\{1,2\}$'); do
+  [ -d "$T/demo/root/mnt/sd/documents/$d" ] && i=$((i + 1))
+done
+for d in $(ls -f "$T/demo/root/mnt/sd/documents" | grep -v '^\.\{1,2\}$'); do
+  [ -f "$T/demo/root/mnt/sd/documents/$d" ] && { i=$((i + 1)); [ "$d" = readme.txt ] && file=$i; }
+done
+{
+  echo "-"; echo "Start"; echo "-"
+  for _ in $(seq "$row"); do echo "Down"; echo "-"; done
+  echo "B"; echo "-"
+  for _ in $(seq "$file"); do echo "Down"; echo "-"; done
+  echo "B"; echo "-"
+} > "$T/pad3"
+ZENTORA_PAD=$T/pad3 ZENTORA_TRACE=$T/trace3 "$BIN" --root "$T/demo/root" > "$T/out3" 2>&1 || fail "viewer run: status $?"
+grep -q "^exec	.*/mnt/sd/apps	viewer.gpe	viewer.gpe	$T/demo/root/mnt/sd/documents/readme.txt\$" "$T/trace3" \
+  || fail "B on readme.txt did not start the viewer with its host path"
+grep -q "Welcome to the ZENTORA demo console" "$T/out3" || fail "the viewer did not show the file"
+
+# A ZENTORA without its glyph atlas goes to the menu, which stops at once.
+rm "$T/run/font.dat"
+rm -f "$T/demo/menu-starts"
+status=0
+timeout 20 "$BIN" --root "$T/demo/root" > "$T/out4" 2>&1 || status=$?
+[ "$status" -ne 124 ] || fail "ZENTORA and gp2xmenu went round"
+grep -q "gp2xmenu: cannot start ZENTORA" "$T/out4" || fail "the menu did not refuse: $(cat "$T/out4")"
+echo "PASS: a program returned through gp2xmenu, readme.txt opened in the viewer, no loop without font.dat"
