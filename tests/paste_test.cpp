@@ -2,7 +2,9 @@
 // shows, the bytes and permissions of the result, and the clipboard after.
 #include <stdint.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 
 #include <random>
 #include <string>
@@ -284,6 +286,61 @@ TEST_F(PasteTest, FiveGigabyteSparseFile) {
   close(fd);
   unlink(Host("/mnt/sd/dst/big.img").c_str());
   unlink(src.c_str());
+}
+
+// A paste caught in the middle: a child pastes 64 MB and traces into a pipe;
+// once the 12th cell shows, the child is stopped and its screen read from
+// its memory.
+TEST_F(PasteTest, ScreenshotWhileCopying) {
+  const char* dir = getenv("ZENTORA_SHOTS");
+  if (dir == nullptr) GTEST_SKIP() << "set ZENTORA_SHOTS=DIR to write the screenshots";
+  Put("/mnt/sd/music/album.ogg", RandomBytes(64 << 20, 9));
+  SetDir("/mnt/nand/backup");
+  for (int language = 0; language <= 1; ++language) {
+    App.Language = language;
+    snprintf(App.ModeLabels[2], 20, "%s", Message(language, MsgPaste));
+    SetClipboard("/mnt/sd/music/album.ogg", kClipCopy);
+    const int anchor = 3;
+    // What the browse loop leaves on screen: the cursor and the menu's arrow.
+    SDL_BlitSurface(App.Wallpaper, nullptr, App.ScreenSurface, nullptr);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      plat::g_plat.traceFd = fds[1];
+      Paste(anchor);
+      _exit(0);
+    }
+    close(fds[1]);
+    FILE* in = fdopen(fds[0], "r");
+    char line[512];
+    int cells = 0;
+    while (cells < 12 && fgets(line, sizeof line, in) != nullptr) {
+      size_t n = strlen(line);
+      if (n > 3 && strcmp(line + n - 3, "\t*\n") == 0) ++cells;
+    }
+    kill(pid, SIGSTOP);
+    waitpid(pid, nullptr, WUNTRACED);
+    int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    ASSERT_GE(mem, 0);
+    size_t bytes = static_cast<size_t>(App.ScreenSurface->pitch) * kScreenH;
+    EXPECT_EQ(pread(mem, App.ScreenSurface->pixels, bytes, reinterpret_cast<off_t>(App.ScreenSurface->pixels)),
+              static_cast<ssize_t>(bytes));
+    close(mem);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    fclose(in);
+    EXPECT_EQ(cells, 12);
+    Shot(std::string(dir) + "/paste-" + std::to_string(language) + ".bmp");
+    harness::Remove(run_);  // the killed child's temporary file
+    run_ = harness::Make();
+    root_ = run_.root;
+    snprintf(plat::g_plat.root, sizeof plat::g_plat.root, "%s", root_.c_str());
+    plat::g_plat.rootLen = static_cast<int>(root_.size());
+    Put("/mnt/sd/music/album.ogg", RandomBytes(64 << 20, 9));
+    SetDir("/mnt/nand/backup");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// PASTE of a large file from the page cache against `cp` followed by `sync`
+// of the copy (the paste flushes its copy to the medium, so the peer must
+// too), in the same run and the same folder, with the old byte-at-a-time
+// loop (fgetc/fputc, then two syncs) as a third figure.
+//
+//   paste_bench [MIB] [FOLDER] [RUNS]
+//
+// MIB: size of the file (1024); FOLDER: where to work (a fresh folder below
+// /var/tmp, which must not be a tmpfs to measure a real medium); RUNS: best
+// of this many alternating runs of the paste and the peer (3); the byte loop
+// runs once.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/context.h"
+#include "filer/paste.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+namespace {
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+[[noreturn]] void Die(const char* what, const std::string& path) {
+  fprintf(stderr, "paste_bench: %s %s: %s\n", what, path.c_str(), strerror(errno));
+  exit(1);
+}
+
+// Bytes without long zero runs, so nothing of the copy becomes a hole.
+void MakeSource(const std::string& path, long long bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Die("create", path);
+  static unsigned char block[1 << 20];
+  unsigned long long x = 88172645463325252ull;
+  for (long long done = 0; done < bytes;) {
+    for (size_t i = 0; i < sizeof block; i += 8) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      memcpy(block + i, &x, 8);
+    }
+    long long n = bytes - done < static_cast<long long>(sizeof block) ? bytes - done : sizeof block;
+    if (write(fd, block, static_cast<size_t>(n)) != n) Die("write", path);
+    done += n;
+  }
+  if (fsync(fd) != 0 || close(fd) != 0) Die("flush", path);
+}
+
+// Reads the file once so every run starts from the page cache.
+void Warm(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) Die("open", path);
+  static char buf[1 << 20];
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+  close(fd);
+}
+
+int Run(const char* cmd) {
+  int rc = system(cmd);
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 1;
+}
+
+double TimePaste(const std::string& dest) {
+  double t = Now();
+  Paste(0);
+  t = Now() - t;
+  struct stat st;
+  if (stat(dest.c_str(), &st) != 0) Die("paste made no", dest);
+  unlink(dest.c_str());
+  return t;
+}
+
+double TimeCp(const std::string& src, const std::string& dest) {
+  std::string cmd = "cp '" + src + "' '" + dest + "' && sync '" + dest + "'";
+  double t = Now();
+  if (Run(cmd.c_str()) != 0) Die("cp", dest);
+  t = Now() - t;
+  unlink(dest.c_str());
+  return t;
+}
+
+// The paste as it was first written: one byte at a time through stdio.
+double TimeByteLoop(const std::string& src, const std::string& dest) {
+  double t = Now();
+  FILE* in = fopen(src.c_str(), "rb");
+  FILE* out = fopen(dest.c_str(), "wb");
+  if (in == nullptr || out == nullptr) Die("open", dest);
+  int c;
+  while ((c = fgetc(in)) != EOF) fputc(c, out);
+  fclose(out);
+  fclose(in);
+  chmod(dest.c_str(), 0744);
+  sync();
+  sync();
+  t = Now() - t;
+  unlink(dest.c_str());
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long mib = argc > 1 ? atoll(argv[1]) : 1024;
+  int runs = argc > 3 ? atoi(argv[3]) : 3;
+  if (mib < 1 || runs < 1) {
+    fprintf(stderr, "usage: paste_bench [MIB] [FOLDER] [RUNS]\n");
+    return 2;
+  }
+  std::string top;
+  if (argc > 2) {
+    top = argv[2];
+  } else {
+    char tmpl[] = "/var/tmp/zentora-paste-bench-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) Die("mkdtemp", tmpl);
+    top = tmpl;
+  }
+  // The folder stands in for the console's "/": the paste goes from
+  // /src to /dst as it would from one card folder to another.
+  std::string src = top + "/src/big.bin", dst = top + "/dst";
+  mkdir((top + "/src").c_str(), 0755);
+  mkdir(dst.c_str(), 0755);
+  const long long bytes = mib << 20;
+  MakeSource(src, bytes);
+  Warm(src);
+
+  snprintf(plat::g_plat.root, sizeof plat::g_plat.root, "%s", top.c_str());
+  plat::g_plat.rootLen = static_cast<int>(top.size());
+  plat::g_plat.traceFd = -1;
+  plat::g_plat.replay = true;  // the paste's 2.5 s result wait is not timed
+  App.ScreenSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenW, kScreenH, 16, 0xF800, 0x07E0, 0x001F, 0);
+  App.Wallpaper = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenW, kScreenH, 16, 0xF800, 0x07E0, 0x001F, 0);
+  App.Language = 1;
+  App.EntryCount = 2;
+  snprintf(App.DirPrefix, kPathBuf, "/dst/");
+  snprintf(App.CurrentPath, kPathBuf, "/dst");
+  SetClipboard("/src/big.bin", kClipCopy);
+
+  double paste = 1e30, cp = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    Warm(src);
+    double p = TimePaste(dst + "/big.bin");
+    if (p < paste) paste = p;
+    Warm(src);
+    double c = TimeCp(src, dst + "/big.bin");
+    if (c < cp) cp = c;
+  }
+  Warm(src);
+  double bytewise = TimeByteLoop(src, dst + "/bytes.bin");
+
+  const double mb = bytes / 1e6;
+  printf("paste      %lld MiB  %7.2f s  %7.1f MB/s  %.2f x cp+sync\n", mib, paste, mb / paste, cp / paste);
+  printf("cp+sync    %lld MiB  %7.2f s  %7.1f MB/s  1.00 x cp+sync\n", mib, cp, mb / cp);
+  printf("byte loop  %lld MiB  %7.2f s  %7.1f MB/s  %.2f x cp+sync\n", mib, bytewise, mb / bytewise, cp / bytewise);
+
+  unlink(src.c_str());
+  rmdir((top + "/src").c_str());
+  rmdir(dst.c_str());
+  if (argc <= 2) rmdir(top.c_str());
+  return 0;
+}
