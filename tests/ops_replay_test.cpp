@@ -89,6 +89,29 @@ TEST_F(OpsReplay, CopyPastedTwiceGetsNumberedNames) {
   EXPECT_NE(LastStatus(t).find("MODE:" + Msg(1, MsgCopy)), std::string::npos) << LastStatus(t);
 }
 
+TEST_F(OpsReplay, NumberedNamesKeepTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"archive.tar.gz", "archive.tar[0].gz"},
+      {".profile", ".profile[0]"},
+      {"README", "README[0]"},
+  };
+  // /w holds the one file: row 1 there. Enter /w, COPY it, PASTE from the parent row.
+  const std::string script = "-\n" + Press("Down") + Press("B") + Press("Down") + Menu(0) + Menu(0);
+  harness::Remove(run_);
+  run_ = harness::Make();
+  harness::SetModel(run_, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    harness::WriteFile(run_.root + "/w/" + c.first, c.first);
+    Play(script);
+    EXPECT_EQ(Get(std::string("/w/") + c.second), c.first);
+    EXPECT_EQ(Get(std::string("/w/") + c.first), c.first);
+    harness::Remove(run_);
+    run_ = harness::Make();
+    harness::SetModel(run_, 0);
+  }
+}
+
 TEST_F(OpsReplay, MoveIntoItsFolderIsRefusedThenMovesAcross) {
   // MOVE a.txt, PASTE beside it: refused, and the clipboard still holds it.
   std::vector<std::string> t = Play(kOnFile + Menu(1) + Menu(0));

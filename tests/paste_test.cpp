@@ -325,7 +325,7 @@ TEST_F(PasteTest, ScreenshotWhileCopying) {
     int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
     ASSERT_GE(mem, 0);
     size_t bytes = static_cast<size_t>(App.ScreenSurface->pitch) * kScreenH;
-    EXPECT_EQ(pread(mem, App.ScreenSurface->pixels, bytes, reinterpret_cast<off_t>(App.ScreenSurface->pixels)),
+    EXPECT_EQ(pread(mem, App.ScreenSurface->pixels, bytes, static_cast<off_t>(reinterpret_cast<uintptr_t>(App.ScreenSurface->pixels))),
               static_cast<ssize_t>(bytes));
     close(mem);
     kill(pid, SIGKILL);
