@@ -251,7 +251,7 @@ TEST_F(Browse, BOnAFileThatOpensNothingRedraws) {
   EXPECT_EQ(pages[1].cursorY, RowY(1));  // not a rescan: the cursor stays
 }
 
-TEST_F(Browse, OneRandomNumberPerPassIsNotVisibleButPassesFlipOnce) {
+TEST_F(Browse, EveryIdlePassPresentsOnce) {
   // Every idle pass draws the cursor mark and presents once.
   std::vector<std::string> lines = Play("- 5\n");
   size_t flips = harness::Grep(lines, "flip").size();

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/pad_script.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 
@@ -29,15 +30,8 @@ constexpr ButtonName kButtonNames[] = {
 
 constexpr int kMaxButton = 18;
 
-// One line of a pad script: "BUTTONS [N]", "shot FILE", blank or "# ...".
-enum class LineKind { Skip, State, Shot, Bad };
-
-struct ScriptLine {
-  LineKind kind;
-  Uint32 state;
-  long count;
-  char shot[1024];
-};
+using LineKind = PadLineKind;
+using ScriptLine = PadLine;
 
 bool ParseButton(const char* word, size_t len, int* out) {
   for (const ButtonName& b : kButtonNames) {
@@ -57,7 +51,9 @@ bool ParseButton(const char* word, size_t len, int* out) {
   return true;
 }
 
-ScriptLine ParseLine(char* text) {
+}  // namespace
+
+PadLine ParsePadLine(char* text) {
   ScriptLine line{};
   line.kind = LineKind::Bad;
   size_t n = strlen(text);
@@ -106,6 +102,8 @@ ScriptLine ParseLine(char* text) {
   line.kind = LineKind::State;
   return line;
 }
+
+namespace {
 
 #ifndef ZENTORA_CONSOLE
 int KeyButton(SDLKey k) {
@@ -199,7 +197,7 @@ bool ReplayOpen(const char* path) {
     ++lineNo;
     char copy[2048];
     snprintf(copy, sizeof copy, "%s", buf);
-    ScriptLine line = ParseLine(buf);
+    ScriptLine line = ParsePadLine(buf);
     if (line.kind == LineKind::Bad) {
       size_t n = strlen(copy);
       while (n > 0 && (copy[n - 1] == '\n' || copy[n - 1] == '\r')) copy[--n] = '\0';
@@ -220,7 +218,7 @@ void ReplayRefresh() {
     char buf[2048];
     if (fgets(buf, sizeof buf, g_plat.script) == nullptr) Exit(0);
     ++g_plat.scriptLine;
-    ScriptLine line = ParseLine(buf);
+    ScriptLine line = ParsePadLine(buf);
     if (line.kind == LineKind::Shot) {
       WriteShot(line.shot);
     } else if (line.kind == LineKind::State) {

@@ -153,19 +153,29 @@ int Open(const char* path, int flags, mode_t mode) {
   char h[kHostPathMax];
   return open(Host(path, h), flags | O_CLOEXEC, mode);
 }
+// Every change to the storage goes to the trace (console paths), so a replay
+// can account for each file that is gone or new.
+namespace {
+int Traced(int result, const char* what, const char* a, const char* b = nullptr) {
+  if (result == 0 && g_plat.traceFd >= 0) {
+    if (b != nullptr) Trace("%s\t%s\t%s", what, a, b);
+    else Trace("%s\t%s", what, a);
+  }
+  return result;
+}
+}  // namespace
+
 int Rename(const char* from, const char* to) {
   char a[kHostPathMax], b[kHostPathMax];
-  return rename(Host(from, a), Host(to, b));
+  return Traced(rename(Host(from, a), Host(to, b)), "rename", from, to);
 }
 int Link(const char* from, const char* to) {
   char a[kHostPathMax], b[kHostPathMax];
-  return link(Host(from, a), Host(to, b));
+  return Traced(link(Host(from, a), Host(to, b)), "link", from, to);
 }
 
-int RenameNoReplace(const char* from, const char* to) {
-  char a[kHostPathMax], b[kHostPathMax];
-  Host(from, a);
-  Host(to, b);
+namespace {
+int RenameNoReplaceHost(const char* a, const char* b) {
   if (renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
   // The file system cannot refuse a replacing rename by itself. A hard link
@@ -188,18 +198,24 @@ int RenameNoReplace(const char* from, const char* to) {
   }
   return rename(a, b);
 }
+}  // namespace
+
+int RenameNoReplace(const char* from, const char* to) {
+  char a[kHostPathMax], b[kHostPathMax];
+  return Traced(RenameNoReplaceHost(Host(from, a), Host(to, b)), "rename", from, to);
+}
 
 int Unlink(const char* path) {
   char h[kHostPathMax];
-  return unlink(Host(path, h));
+  return Traced(unlink(Host(path, h)), "unlink", path);
 }
 int Rmdir(const char* path) {
   char h[kHostPathMax];
-  return rmdir(Host(path, h));
+  return Traced(rmdir(Host(path, h)), "rmdir", path);
 }
 int Mkdir(const char* path, mode_t mode) {
   char h[kHostPathMax];
-  return mkdir(Host(path, h), mode);
+  return Traced(mkdir(Host(path, h), mode), "mkdir", path);
 }
 int Chmod(const char* path, mode_t mode) {
   char h[kHostPathMax];
