@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string top;
-  if (argc > 2) {
+  if (argc > 2 && argv[2][0] != '\0') {
     top = argv[2];
   } else {
     char tmpl[] = "/var/tmp/zentora-paste-bench-XXXXXX";
@@ -166,6 +166,6 @@ int main(int argc, char** argv) {
   unlink(src.c_str());
   rmdir((top + "/src").c_str());
   rmdir(dst.c_str());
-  if (argc <= 2) rmdir(top.c_str());
+  if (argc <= 2 || argv[2][0] == '\0') rmdir(top.c_str());
   return 0;
 }

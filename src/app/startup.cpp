@@ -34,13 +34,14 @@ void LoadFontAtlas() {
     plat::Exit(1);
   }
   SDL_SetColorKey(atlas, SDL_SRCCOLORKEY, SDL_MapRGB(atlas->format, 0, 0, 0));
-  // Kept in the screen's format, run-length encoded by its colour key: a
-  // glyph then costs a few copies of its strokes, not a test per pixel.
+  // Kept in the screen's pixel format, so a glyph is a plain keyed copy. Not
+  // run-length encoded: SDL then walks the encoded atlas from its top to every
+  // glyph's row, which makes the lower glyphs (the kanji) ten times dearer.
   SDL_Surface* fast = SDL_ConvertSurface(atlas, App.ScreenSurface->format, SDL_SWSURFACE);
   if (fast != nullptr) {
     SDL_FreeSurface(atlas);
     atlas = fast;
-    SDL_SetColorKey(atlas, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(atlas->format, 0, 0, 0));
+    SDL_SetColorKey(atlas, SDL_SRCCOLORKEY, SDL_MapRGB(atlas->format, 0, 0, 0));
   }
   App.FontAtlas = atlas;
 }

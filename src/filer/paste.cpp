@@ -31,6 +31,7 @@ constexpr Uint32 kResultDelay = 2500;
 // Large blocks: the card and the page cache are both fastest this way.
 constexpr size_t kCopyBlock = 1 << 20;
 alignas(4096) char g_copyBlock[kCopyBlock];
+constexpr long long kKernelBlock = 64 << 20;
 
 // "  ↓  %s  "
 constexpr const char* kArrowLine = "  \x81\xab  %s  ";
@@ -154,6 +155,16 @@ struct Bar {
   int y;
 };
 
+// Draws the cell that the byte count has reached, if it reached one.
+void ShowProgress(Bar* bar, long long done) {
+  if (bar->cells < kBarCells && done == bar->nextAt) {
+    ++bar->cells;
+    DrawText(10 * bar->cells, bar->y, "*");
+    plat::Flip(App.ScreenSurface);
+    bar->nextAt += bar->step + 1;
+  }
+}
+
 // Puts len bytes at the end of out: p, or zeros when p is null. Zero runs
 // become holes. The pieces end exactly where the byte loop would draw a
 // cell, so each cell appears after the same byte count.
@@ -171,21 +182,39 @@ bool Append(int out, const char* p, long long len, long long* done, Bar* bar, bo
     if (p != nullptr) p += piece;
     len -= piece;
     *done += piece;
-    if (bar->cells < kBarCells && *done == bar->nextAt) {
-      ++bar->cells;
-      DrawText(10 * bar->cells, bar->y, "*");
-      plat::Flip(App.ScreenSurface);
-      bar->nextAt += bar->step + 1;
-    }
+    ShowProgress(bar, *done);
   }
   return true;
 }
 
-// Copies everything from in to out in large blocks; holes of the source
-// are passed over without reading them. False on any read or write error.
+// Lets the kernel copy up to len bytes (to the next cell at most) from in's
+// position to out's. Returns the count, 0 at the end of the source, -1 on
+// an error; *unsupported tells where this way of copying does not exist.
+long long KernelCopy(int in, int out, long long len, const Bar* bar, long long done, bool* unsupported) {
+  *unsupported = false;
+  if (bar->cells < kBarCells && bar->nextAt - done < len) len = bar->nextAt - done;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 27))
+  for (;;) {
+    ssize_t got = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(len), 0);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    *unsupported = errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
+    return -1;
+  }
+#else
+  (void)in, (void)out;
+  *unsupported = true;
+  return -1;
+#endif
+}
+
+// Copies everything from in to out in large blocks, inside the kernel
+// where it can, else through a buffer; holes of the source are passed over
+// without reading them. False on any read or write error.
 bool CopyBytes(int in, int out, Bar* bar) {
   long long done = 0;
   bool endsInHole = false;
+  bool kernel = true;
   for (;;) {
     off_t data = lseek(in, static_cast<off_t>(done), SEEK_DATA);
     long long holeEnd = done;
@@ -202,6 +231,21 @@ bool CopyBytes(int in, int out, Bar* bar) {
       if (!Append(out, nullptr, holeEnd - done, &done, bar, &endsInHole)) return false;
     }
     if (lseek(in, static_cast<off_t>(done), SEEK_SET) < 0) return false;
+    if (kernel) {
+      bool unsupported = false;
+      long long got = KernelCopy(in, out, kKernelBlock, bar, done, &unsupported);
+      if (got < 0 && !unsupported) return false;
+      // Not supported here, or an end that read() should confirm (some
+      // file systems report 0 where they cannot copy): the buffer from now on.
+      if (got <= 0) {
+        kernel = false;
+        continue;
+      }
+      done += got;
+      endsInHole = false;
+      ShowProgress(bar, done);
+      continue;
+    }
     ssize_t got = read(in, g_copyBlock, kCopyBlock);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
