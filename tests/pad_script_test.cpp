@@ -1,0 +1,64 @@
+// The replay's pad script lines, parsed on their own.
+#include <string.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/pad_script.h"
+
+namespace {
+
+struct Case {
+  const char* line;
+  plat::PadLineKind kind;
+  Uint32 state;
+  long count;
+};
+
+TEST(PadScript, LinesParseToTheirStateCountOrRefusal) {
+  using K = plat::PadLineKind;
+  const Case cases[] = {
+      {"-", K::State, 0, 1},
+      {"Up", K::State, 1u << 0, 1},
+      {"A+B 3", K::State, (1u << 12) | (1u << 13), 3},
+      {"  Left+Right\t2 \r\n", K::State, (1u << 2) | (1u << 6), 2},
+      {"VolUp+Help+18", K::State, (1u << 16) | (1u << 17) | (1u << 18), 1},
+      {"0", K::State, 1u, 1},
+      {"", K::Skip, 0, 0},
+      {"   # a comment", K::Skip, 0, 0},
+      {"19", K::Bad, 0, 0},      // no button 19
+      {"Up+", K::Bad, 0, 0},     // trailing '+'
+      {"+A", K::Bad, 0, 0},
+      {"A 0", K::Bad, 0, 0},     // held at least once
+      {"A -2", K::Bad, 0, 0},
+      {"A 3x", K::Bad, 0, 0},
+      {"A 99999999999999999999999", K::Bad, 0, 0},  // out of range, not wrapped
+      {"up", K::Bad, 0, 0},      // names are case-sensitive
+      {"A B", K::Bad, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string copy = c.line;
+    plat::PadLine p = plat::ParsePadLine(copy.data());
+    EXPECT_EQ(p.kind, c.kind) << '"' << c.line << '"';
+    if (c.kind == K::State) {
+      EXPECT_EQ(p.state, c.state) << c.line;
+      EXPECT_EQ(p.count, c.count) << c.line;
+    }
+  }
+}
+
+TEST(PadScript, ShotTakesTheRestOfTheLineAsItsFile) {
+  std::string line = "shot /tmp/a b.bmp \n";
+  plat::PadLine p = plat::ParsePadLine(line.data());
+  ASSERT_EQ(p.kind, plat::PadLineKind::Shot);
+  EXPECT_STREQ(p.shot, "/tmp/a b.bmp");
+  // Without a file it is no shot, and no button either.
+  std::string empty = "shot  ";
+  EXPECT_EQ(plat::ParsePadLine(empty.data()).kind, plat::PadLineKind::Bad);
+  // A file name longer than the field is refused, not cut.
+  std::string longName = "shot /" + std::string(1100, 'x');
+  EXPECT_EQ(plat::ParsePadLine(longName.data()).kind, plat::PadLineKind::Bad);
+}
+
+}  // namespace
