@@ -8,4 +8,4 @@ PY=/usr/bin/python3
 [ -x "$PY" ] || PY="$(command -v python3)"
 [ -n "$PY" ] || { echo "soak skipped: no python3"; exit 77; }
 exec "$PY" "$SRC/tools/soak/soak.py" "$BIN" "$RUN" --seed "${ZENTORA_SOAK_SEED:-7}" \
-  --refreshes "${ZENTORA_SOAK_REFRESHES:-20000}"
+  --refreshes "${ZENTORA_SOAK_REFRESHES:-50000}"

@@ -14,8 +14,8 @@ usage: soak.py BINARY RUN_DIR [--seed N] [--refreshes N] [--work DIR] [--keep]
 Every run of one seed replays the same buttons over the same tree. B on a
 file would start a program: the tree holds no .gpe/.gpu file and no file is
 a program (pasted copies get execute bits, but no file starts like a program:
-each begins with "ZT"), and ./extdata.dat names one extension that no file
-has, so every open matches nothing or fails to exec and comes back; an exec
+each begins with "ZT"), and the programs that ./extdata.dat names do not
+exist, so every open matches nothing or fails to exec and comes back; an exec
 that succeeded would end the replay early and fail the soak.
 """
 import argparse
@@ -185,9 +185,11 @@ def main():
     for n in ("zentora.sav",):
         if os.path.exists(os.path.join(run, n)):
             os.remove(os.path.join(run, n))
-    # One association, for an extension no file has.
+    # Associations whose programs are nowhere: opening a .txt tries a folder
+    # that does not exist, a .dat a program missing from the run folder; both
+    # fail and come back. .zzz matches no file.
     with open(os.path.join(run, "extdata.dat"), "w") as f:
-        f.write(".zzz,/mnt/sd/nothing/viewer.gpe\n")
+        f.write(".txt,/mnt/sd/nothing/viewer.gpe -x\n.dat,missing-viewer\n.zzz,/x/y.gpe\n")
     rng = random.Random(a.seed)
     files = make_tree(root, rng)
     pad = os.path.join(work, "pad")
