@@ -38,6 +38,7 @@ def idle_cpu(t):
     if not shutil.which("xvfb-run"):
         return None
     script = f"""
+      for i in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
       cd {t}/run
       {BIN} --root {t}/root --scale 2 2>/dev/null &
       pid=$!

@@ -17,6 +17,8 @@ unset SDL_VIDEODRIVER
 
 xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
+  # The server may still be coming up: wait until it answers.
+  for i in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
   cd "$T/run"
   ZENTORA_TRACE="$T/trace" "$BIN" --root "$T/root" --scale 2 2> "$T/stderr" &
   pid=$!
