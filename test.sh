@@ -14,4 +14,8 @@ cmake --build "$BUILD" -j"$(nproc)" > "$BUILD.build.log" 2>&1 || { tail -60 "$BU
 echo "== running the tests"
 cd "$BUILD"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-ctest --output-on-failure -j"$(nproc)" --timeout 1500
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 1500 || status=$?
+# CTest names skipped tests but not why: the tests say it themselves.
+grep -h -E '(^SKIP:|skipped:)' Testing/Temporary/LastTest.log 2>/dev/null | sort -u | sed 's/^/  skip reason: /' || true
+exit $status

@@ -5,7 +5,7 @@
 set -euo pipefail
 BIN=$1 RUN=$2 SRC=$3
 if ! command -v xvfb-run > /dev/null || ! command -v xdotool > /dev/null; then
-  echo "SKIP: xvfb-run or xdotool missing"; exit 0
+  echo "SKIP: xvfb-run or xdotool missing"; exit 77
 fi
 T=$(mktemp -d /tmp/zentora-x-XXXXXX)
 trap 'rm -rf "$T"' EXIT
