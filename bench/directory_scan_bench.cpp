@@ -24,19 +24,13 @@
 #include "app/context.h"
 #include "filer/directory_scan.h"
 #include "platform/platform.h"
+#include "peer_timing.h"
 
 namespace {
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-void Die(const char* what, const std::string& path) {
-  fprintf(stderr, "directory_scan_bench: %s %s: %s\n", what, path.c_str(), strerror(errno));
-  exit(1);
-}
+using bench::Die;
+using bench::Now;
+using bench::TimePeer;
 
 void MakeFolder(const std::string& dir, int entries) {
   if (mkdir(dir.c_str(), 0755) != 0) Die("mkdir", dir);
@@ -81,31 +75,10 @@ double TimeStatEach(int* dirs) {
 }
 
 double TimeFind(const std::string& dir, int* found) {
-  int fds[2];
-  if (pipe(fds) != 0) Die("pipe", "");
-  double t = Now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("find", "find", dir.c_str(), "-maxdepth", "1", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  int lines = 0;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) lines += chunk[i] == '\n';
-  }
-  close(fds[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  t = Now() - t;
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) Die("find failed on", dir);
-  *found = lines;
-  return t;
+  std::string d = dir;
+  char find[] = "find", depth[] = "-maxdepth", one[] = "1";
+  char* argv[] = {find, d.data(), depth, one, nullptr};
+  return TimePeer(argv, found);
 }
 
 }  // namespace

@@ -21,19 +21,13 @@
 #include "app/context.h"
 #include "launcher/program_scan.h"
 #include "platform/platform.h"
+#include "peer_timing.h"
 
 namespace {
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-void Die(const char* what, const std::string& path) {
-  fprintf(stderr, "program_scan_bench: %s %s: %s\n", what, path.c_str(), strerror(errno));
-  exit(1);
-}
+using bench::Die;
+using bench::Now;
+using bench::TimePeer;
 
 void MakeDir(const std::string& p) {
   if (mkdir(p.c_str(), 0755) != 0) Die("mkdir", p);
@@ -85,32 +79,10 @@ double TimeScan(int* found) {
 }
 
 double TimeFind(const std::string& root, int* found) {
-  int fds[2];
-  if (pipe(fds) != 0) Die("pipe", "");
-  double t = Now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("find", "find", root.c_str(), "-name", "*.gpe", "-o", "-name", "*.gpu", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // Counting its lines is the least a caller of find has to do with them.
-  int lines = 0;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) lines += chunk[i] == '\n';
-  }
-  close(fds[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  t = Now() - t;
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) Die("find failed on", root);
-  *found = lines;
-  return t;
+  std::string r = root;
+  char find[] = "find", name[] = "-name", gpe[] = "*.gpe", orr[] = "-o", name2[] = "-name", gpu[] = "*.gpu";
+  char* argv[] = {find, r.data(), name, gpe, orr, name2, gpu, nullptr};
+  return TimePeer(argv, found);
 }
 
 }  // namespace

@@ -7,17 +7,11 @@
 
 namespace {
 
+using opsfix::kCharset;
+using opsfix::Press;
+
 using opsfix::BlockY;
 using opsfix::Shown;
-
-const std::string kCharset = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
-
-// One press and release of a button, n times.
-std::string Press(const std::string& button, int n = 1) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += button + "\n-\n";
-  return s;
-}
 
 class Editor : public opsfix::OpsTest {
  protected:

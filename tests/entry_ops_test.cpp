@@ -10,26 +10,12 @@
 
 namespace {
 
+using opsfix::kCharset;
+using opsfix::Press;
+using opsfix::Type;
+
 using opsfix::BlockY;
 using opsfix::Msg;
-
-const std::string kCharset = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
-
-std::string Press(const std::string& button, int n = 1) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += button + "\n-\n";
-  return s;
-}
-
-// The editor presses that type name from position 0 and accept it.
-std::string Type(const std::string& name) {
-  std::string s;
-  for (char c : name) {
-    s += Press("Up", static_cast<int>(kCharset.find(c)));
-    s += Press("Right");
-  }
-  return s + Press("B");
-}
 
 const std::string kCancel = Press("A");
 const std::string kEmpty = Press("B");

@@ -222,4 +222,21 @@ void Guarded(F f) {
 
 inline int BlockY(int anchor, int row) { return 48 + 12 * (anchor + row); }
 
+// The editor's character set, in its cycle order (j stands twice).
+inline const std::string kCharset = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
+
+// One press and release of a button, n times.
+inline std::string Press(const std::string& button, int n = 1) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += button + "\n-\n";
+  return s;
+}
+
+// The editor presses that type name from position 0 and accept it.
+inline std::string Type(const std::string& name) {
+  std::string s;
+  for (char c : name) s += Press("Up", static_cast<int>(kCharset.find(c))) + Press("Right");
+  return s + Press("B");
+}
+
 }  // namespace opsfix

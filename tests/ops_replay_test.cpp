@@ -13,21 +13,11 @@
 
 namespace {
 
+using opsfix::kCharset;
+using opsfix::Press;
+using opsfix::Type;
+
 using opsfix::Msg;
-
-const std::string kCharset = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
-
-std::string Press(const std::string& button, int n = 1) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += button + "\n-\n";
-  return s;
-}
-
-std::string Type(const std::string& name) {
-  std::string s;
-  for (char c : name) s += Press("Up", static_cast<int>(kCharset.find(c))) + Press("Right");
-  return s + Press("B");
-}
 
 // The root lists the parent (row 0), /dir (row 1) and a.txt (row 2).
 const std::string kOnFile = "-\n" + Press("Down", 2);
