@@ -8,11 +8,8 @@ void BlitRegion(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int 
   SDL_UpperBlit(src, &s, dst, &d);
 }
 
-namespace {
-
-// Copies the Wallpaper's area to the same place on the screen. Without any
-// loadable skin the screen is plain black there.
-void Restore(int x, int y, int w, int h) {
+// Without any loadable skin the screen is plain black there.
+void RestoreRect(int x, int y, int w, int h) {
   if (App.ScreenSurface == nullptr) return;
   if (App.Wallpaper != nullptr) {
     BlitRegion(App.Wallpaper, App.ScreenSurface, x, y, x, y, w, h);
@@ -22,11 +19,9 @@ void Restore(int x, int y, int w, int h) {
   SDL_FillRect(App.ScreenSurface, &r, 0);
 }
 
-}  // namespace
-
-void RestoreScreen() { Restore(0, 0, kScreenW, kScreenH); }
+void RestoreScreen() { RestoreRect(0, 0, kScreenW, kScreenH); }
 
 // One 320 x 12 copy: the same pixels as the 32 narrow pieces, in one blit.
-void RestoreRow(int y) { Restore(0, y, kScreenW, 12); }
+void RestoreRow(int y) { RestoreRect(0, y, kScreenW, 12); }
 
-void RestoreCell(int x, int y) { Restore(x, y, 12, 13); }
+void RestoreCell(int x, int y) { RestoreRect(x, y, 12, 13); }

@@ -142,16 +142,19 @@ constexpr HelpBox kBoxes[2][2] = {
 
 }  // namespace
 
+void DrawPageLine(int language, int page, int pages, int count, const char* mode) {
+  const char* format = language == 0 ? kStatusJa.data() : language == 1 ? kStatusEn.data() : nullptr;
+  if (format == nullptr) return;
+  // Bounded: a long mode label is cut, not written past the buffer.
+  char text[kStatusBuf];
+  snprintf(text, sizeof text, format, page, pages, count, mode);
+  DrawText(kStatusX, kStatusY, text);
+}
+
 void DrawStatusLine(int language, int modelFlags, int page, int pages, int count, const char* mode) {
   RestoreRow(kStatusY);
   DrawText(kTitleX, 0, kTitle.data());
-  const char* format = language == 0 ? kStatusJa.data() : language == 1 ? kStatusEn.data() : nullptr;
-  if (format != nullptr) {
-    // Bounded: a long mode label is cut, not written past the buffer.
-    char text[kStatusBuf];
-    snprintf(text, sizeof text, format, page, pages, count, mode);
-    DrawText(kStatusX, kStatusY, text);
-  }
+  DrawPageLine(language, page, pages, count, mode);
   if (modelFlags == kModelF100) DrawText(kModelX, 0, "MODEL:F100");
   if (modelFlags == kModelF200) DrawText(kModelX, 0, "MODEL:F200");
 }
@@ -159,14 +162,7 @@ void DrawStatusLine(int language, int modelFlags, int page, int pages, int count
 void ShowHelp(int language, int mode) {
   if ((language == 0 || language == 1) && (mode == 0 || mode == 1)) {
     const HelpBox& b = kBoxes[mode][language];
-    if (App.Wallpaper != nullptr && App.ScreenSurface != nullptr) {
-      BlitRegion(App.Wallpaper, App.ScreenSurface, b.x, b.y, b.x, b.y, b.clearW, b.clearH);
-    } else if (App.ScreenSurface != nullptr) {
-      // No skin could be loaded: the screen's background is plain black.
-      SDL_Rect r{static_cast<Sint16>(b.x), static_cast<Sint16>(b.y), static_cast<Uint16>(b.clearW),
-                 static_cast<Uint16>(b.clearH)};
-      SDL_FillRect(App.ScreenSurface, &r, 0);
-    }
+    RestoreRect(b.x, b.y, b.clearW, b.clearH);
     for (int i = 0; i < b.count; ++i) DrawText(b.x, b.y + kLineHeight * i, b.lines[i].data());
   }
   plat::Flip(App.ScreenSurface);

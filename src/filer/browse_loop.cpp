@@ -13,6 +13,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/messages.h"
+#include "display/sjis_literal.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
@@ -29,7 +30,8 @@ namespace {
 
 constexpr int kListTop = 36;
 constexpr int kLabelBytes = 18;
-constexpr const char kUpArrow[] = "\x81\xAA";  // the parent entry's name
+constexpr auto kUpArrowText = sjis::Literal<4>("↑");
+constexpr const char* kUpArrow = kUpArrowText.data();  // the parent entry's name
 
 int RowY(int row) { return kListTop + kLineHeight * row; }
 

@@ -5,13 +5,19 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "display/restore.h"
+#include "display/sjis_literal.h"
 #include "display/text.h"
 #include "filer/operations_menu.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr const char* kArrow = "\x81\xa8";  // →
+constexpr auto kArrowText = sjis::Literal<4>("→");
+constexpr const char* kArrow = kArrowText.data();
+constexpr auto kHelpJa = sjis::Literal<32>("決定:B　キャンセル:A");
+constexpr auto kYesJa = sjis::Literal<8>("はい");
+constexpr auto kNoJa = sjis::Literal<8>("いいえ");
+constexpr auto kHelpEn = sjis::Literal<32>("OK:B　CANCEL:A");
 constexpr int kArrowX = 50;
 constexpr int kYesRow = 3;  // the no row is the one below
 
@@ -20,11 +26,11 @@ constexpr int kYesRow = 3;  // the no row is the one below
 ConfirmResult ConfirmDialog(int anchor, int language) {
   DrawText(kArrowX, BlockRowY(anchor, kYesRow + 1), kArrow);
   if (language == 0) {
-    DrawText(120, BlockRowY(anchor, 2), "\x8c\x88\x92\xe8:B\x81@\x83L\x83\x83\x83\x93\x83Z\x83\x8b:A");  // 決定:B　キャンセル:A
-    DrawText(70, BlockRowY(anchor, 3), "\x82\xcd\x82\xa2");                                            // はい
-    DrawText(70, BlockRowY(anchor, 4), "\x82\xa2\x82\xa2\x82\xa6");                                    // いいえ
+    DrawText(120, BlockRowY(anchor, 2), kHelpJa.data());
+    DrawText(70, BlockRowY(anchor, 3), kYesJa.data());
+    DrawText(70, BlockRowY(anchor, 4), kNoJa.data());
   } else if (language == 1) {
-    DrawText(120, BlockRowY(anchor, 3), "OK:B\x81@CANCEL:A");  // OK:B　CANCEL:A
+    DrawText(120, BlockRowY(anchor, 3), kHelpEn.data());
     DrawText(70, BlockRowY(anchor, 3), "YES");
     DrawText(70, BlockRowY(anchor, 4), "NO");
   }

@@ -10,6 +10,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/messages.h"
+#include "display/sjis_literal.h"
 #include "display/restore.h"
 #include "display/status_line.h"
 #include "display/text.h"
@@ -24,7 +25,8 @@ constexpr int kMenuRows = 6;
 constexpr int kArrowX = 30;
 constexpr int kNameX = 50;
 constexpr int kKeyX = 170;
-constexpr const char kRightArrow[] = "\x81\xA8";
+constexpr auto kRightArrowText = sjis::Literal<4>("→");
+constexpr const char* kRightArrow = kRightArrowText.data();
 
 // What the menu was opened on; fixed while it is open.
 struct MenuContext {

@@ -15,6 +15,7 @@
 
 #include "app/context.h"
 #include "display/messages.h"
+#include "display/sjis_literal.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
@@ -33,11 +34,8 @@ constexpr size_t kCopyBlock = 1 << 20;
 alignas(4096) char g_copyBlock[kCopyBlock];
 constexpr long long kKernelBlock = 64 << 20;
 
-// "  ↓  %s  "
-constexpr const char* kArrowLine = "  \x81\xab  %s  ";
-// "ページ:%d/%d ファイル:%d モード:%s"
-constexpr const char* kPageLineJa = "\x83y\x81[\x83W:%d/%d \x83t\x83@\x83" "C\x83\x8b:%d \x83\x82\x81[\x83h:%s";
-constexpr const char* kPageLineEn = "PAGE:%d/%d FILE:%d MODE:%s";
+constexpr auto kArrowLineText = sjis::Literal<16>("  ↓  %s  ");
+constexpr const char* kArrowLine = kArrowLineText.data();
 
 struct PasteNames {
   char dirPart[kPathBuf];  // the source's folder with its trailing '/'
@@ -123,14 +121,6 @@ void DrawSizeLine(int anchor, const char* sourceDisplay, long long size) {
   DrawText(30, RowY(anchor, 1), line);
 }
 
-void DrawPageLine(const char* label) {
-  const char* format = App.Language == 0 ? kPageLineJa : App.Language == 1 ? kPageLineEn : nullptr;
-  RestoreRow(228);
-  if (format == nullptr) return;
-  char line[160];
-  snprintf(line, sizeof line, format, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1, label);
-  DrawText(10, 228, line);
-}
 
 // The failure of a paste: nothing was changed, the source and the clipboard
 // are as they were. The rows naming source and destination stay, so the
@@ -348,7 +338,8 @@ void Paste(int anchor) {
   char arrow[kMessageBytes + 16];
   snprintf(arrow, sizeof arrow, kArrowLine, Message(App.Language, move ? MsgNowMoving : MsgNowCopying));
   DrawText(30, RowY(anchor, 3), arrow);
-  DrawPageLine(App.ModeLabels[2]);
+  RestoreRow(228);
+  DrawPageLine(App.Language, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1, App.ModeLabels[2]);
   plat::Flip(App.ScreenSurface);
 
   bool ok = CopyToDestination(anchor, in, size);

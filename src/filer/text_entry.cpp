@@ -8,6 +8,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "display/restore.h"
+#include "display/sjis_literal.h"
 #include "display/text.h"
 #include "filer/operations_menu.h"
 #include "platform/platform.h"
@@ -19,14 +20,14 @@ constexpr char kNameCharset[] = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
 constexpr int kCharsetLast = 40;
 static_assert(sizeof kNameCharset - 1 == kCharsetLast + 1, "41 characters");
 
-// "移動：←→　文字変更：↑↓　決定：B キャンセル：A"
-constexpr const char* kHelpJa =
-    "\x88\xda\x93\xae\x81" "F\x81\xa9\x81\xa8\x81@\x95\xb6\x8e\x9a\x95\xcf\x8dX\x81" "F\x81\xaa\x81\xab\x81@"
-    "\x8c\x88\x92\xe8\x81" "FB \x83L\x83\x83\x83\x93\x83Z\x83\x8b\x81" "FA";
-// "MOVE：←→　CHANGE：↑↓　OK：B CANCEL：A"
-constexpr const char* kHelpEn = "MOVE\x81" "F\x81\xa9\x81\xa8\x81@CHANGE\x81" "F\x81\xaa\x81\xab\x81@OK\x81" "FB CANCEL\x81" "FA";
-constexpr const char* kDownArrow = "\x81\xab";  // ↓, above the position
-constexpr const char* kUpArrow = "\x81\xaa";    // ↑, below it
+constexpr auto kHelpJaText = sjis::Literal<64>("移動：←→　文字変更：↑↓　決定：B キャンセル：A");
+constexpr auto kHelpEnText = sjis::Literal<64>("MOVE：←→　CHANGE：↑↓　OK：B CANCEL：A");
+constexpr auto kDownArrowText = sjis::Literal<4>("↓");  // above the position
+constexpr auto kUpArrowText = sjis::Literal<4>("↑");    // below it
+constexpr const char* kHelpJa = kHelpJaText.data();
+constexpr const char* kHelpEn = kHelpEnText.data();
+constexpr const char* kDownArrow = kDownArrowText.data();
+constexpr const char* kUpArrow = kUpArrowText.data();
 
 int CellX(int position) { return 30 + 10 * position; }
 

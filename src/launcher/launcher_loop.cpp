@@ -13,6 +13,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/restore.h"
+#include "display/sjis_literal.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
 #include "display/text.h"
@@ -24,11 +25,12 @@
 namespace {
 
 // Shift-JIS texts of the launcher.
-constexpr const char* kHeaderFormat[2] = {"\x8b\x4e\x93\xae\x81\x46%s", "RUN:%s"};  // 起動：
-constexpr const char* kModeWord[2] = {"\x8b\x4e\x93\xae", "RUN"};                   // 起動
-constexpr const char* kNoPrograms[2] = {
-    "GPE/GPU\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",  // ファイルがありません
-    "GPE/GPU FILE NOT FOUND"};
+constexpr auto kHeaderJa = sjis::Literal<16>("起動：%s");
+constexpr auto kModeWordJa = sjis::Literal<8>("起動");
+constexpr auto kNoProgramsJa = sjis::Literal<32>("GPE/GPUファイルがありません");
+constexpr const char* kHeaderFormat[2] = {kHeaderJa.data(), "RUN:%s"};
+constexpr const char* kModeWord[2] = {kModeWordJa.data(), "RUN"};
+constexpr const char* kNoPrograms[2] = {kNoProgramsJa.data(), "GPE/GPU FILE NOT FOUND"};
 
 constexpr int kHelpLauncher = 1;
 constexpr int kListY = 36;
