@@ -23,6 +23,19 @@
 
 namespace {
 
+// A pixel of any surface as 16-bit RGB565, to compare what the screen showed.
+int Rgb565At(SDL_Surface* s, int x, int y) {
+  SDL_LockSurface(s);
+  Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  Uint32 v = 0;
+  memcpy(&v, p, s->format->BytesPerPixel);
+  SDL_UnlockSurface(s);
+  Uint8 r, g, b;
+  SDL_GetRGB(v, s->format, &r, &g, &b);
+  return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+}
+
+
 using Lines = std::vector<std::string>;
 
 // A Shift-JIS text as the trace shows it.
@@ -323,23 +336,13 @@ TEST_F(Launcher, IconOfTheProgramUnderTheCursor) {
   ASSERT_NE(two, nullptr);
   SDL_Surface* withIcon = aFirst ? one : two;
   SDL_Surface* without = aFirst ? two : one;
-  auto rgb = [](SDL_Surface* s, int x, int y) {
-    SDL_LockSurface(s);
-    Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 v = 0;
-    memcpy(&v, p, s->format->BytesPerPixel);
-    SDL_UnlockSurface(s);
-    Uint8 r, g, b;
-    SDL_GetRGB(v, s->format, &r, &g, &b);
-    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-  };
   const int red565 = 0x1F << 11;
   for (int y : {0, 16, 31}) {
-    for (int x : {180, 195, 211}) EXPECT_EQ(rgb(withIcon, x, y), red565) << x << "," << y;
-    EXPECT_NE(rgb(withIcon, 212, y), red565);  // cut at 32 pixels
-    EXPECT_NE(rgb(without, 195, y), red565);   // restored
+    for (int x : {180, 195, 211}) EXPECT_EQ(Rgb565At(withIcon, x, y), red565) << x << "," << y;
+    EXPECT_NE(Rgb565At(withIcon, 212, y), red565);  // cut at 32 pixels
+    EXPECT_NE(Rgb565At(without, 195, y), red565);   // restored
   }
-  EXPECT_NE(rgb(withIcon, 195, 32), red565);
+  EXPECT_NE(Rgb565At(withIcon, 195, 32), red565);
   SDL_FreeSurface(one);
   SDL_FreeSurface(two);
 }
@@ -358,22 +361,12 @@ TEST_F(Launcher, LongNameIsCutAtTheRightEdge) {
   SDL_Surface* wall = IMG_Load(skinPath.c_str());
   ASSERT_NE(shot, nullptr);
   ASSERT_NE(wall, nullptr) << skinPath;
-  auto q = [](SDL_Surface* s, int x, int y) {
-    SDL_LockSurface(s);
-    Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 v = 0;
-    memcpy(&v, p, s->format->BytesPerPixel);
-    SDL_UnlockSurface(s);
-    Uint8 r, g, b;
-    SDL_GetRGB(v, s->format, &r, &g, &b);
-    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-  };
   int differ = 0;
   for (int y = 48; y < 84; ++y) {
-    for (int x = 0; x < 320; ++x) differ += q(shot, x, y) != q(wall, x, y);
+    for (int x = 0; x < 320; ++x) differ += Rgb565At(shot, x, y) != Rgb565At(wall, x, y);
   }
   for (int y = 36; y < 48; ++y) {
-    for (int x = 312; x < 320; ++x) differ += q(shot, x, y) != q(wall, x, y);
+    for (int x = 312; x < 320; ++x) differ += Rgb565At(shot, x, y) != Rgb565At(wall, x, y);
   }
   EXPECT_EQ(differ, 0);
   SDL_FreeSurface(shot);
