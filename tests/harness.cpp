@@ -89,6 +89,16 @@ std::vector<std::string> Start(Run& r, const std::string& script, const std::vec
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const std::string& kv : extraEnv) putenv(strdup(kv.c_str()));
+    // The console's storage (console_personality.c), in the program only:
+    // the test itself checks the tree as it really is.
+    const char* personality = getenv("ZENTORA_TEST_PRELOAD");
+    if (personality != nullptr && *personality != '\0') {
+      setenv("LD_PRELOAD", personality, 1);
+      const char* asan = getenv("ASAN_OPTIONS");
+      std::string opts = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") +
+                         "verify_asan_link_order=0";
+      setenv("ASAN_OPTIONS", opts.c_str(), 1);
+    }
     execl(ZENTORA_BINARY, "zentora", static_cast<char*>(nullptr));
     _exit(127);
   }
