@@ -11,6 +11,7 @@
 #include "display/restore.h"
 #include "display/status_line.h"
 #include "display/text.h"
+#include "filer/card_names.h"
 #include "filer/confirm_dialog.h"
 #include "filer/operations_menu.h"
 #include "filer/text_entry.h"
@@ -69,7 +70,7 @@ void RenameEntry(int anchor, const char* path) {
     ShowResult(anchor, 2, MsgCantRename);
   } else if (IsCancel(name)) {
     ShowResult(anchor, 2, MsgCanceled);
-  } else if (!TargetPath(name, target) || NameTaken(target)) {
+  } else if (CardRefusesName(name) || !TargetPath(name, target) || NameTaken(target)) {
     ShowResult(anchor, 2, MsgCantRename);
   } else {
     // Never replaces: a name taken since the test above fails the rename.
@@ -114,7 +115,7 @@ void MakeDirectory(int anchor) {
     ShowResult(anchor, 2, MsgMakeDirError);
   } else if (IsCancel(name)) {
     ShowResult(anchor, 2, MsgCanceled);
-  } else if (!TargetPath(name, target) || plat::Mkdir(target, 0777) != 0) {
+  } else if (CardRefusesName(name) || !TargetPath(name, target) || plat::Mkdir(target, 0777) != 0) {
     ShowResult(anchor, 2, MsgMakeDirError);
   } else {
     ShowResult(anchor, 2, MsgMakeDirDone);

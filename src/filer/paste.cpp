@@ -187,7 +187,8 @@ long long KernelCopy(int in, int out, long long len, const Bar* bar, long long d
     ssize_t got = copy_file_range(in, NULL, out, NULL, static_cast<size_t>(len), 0);
     if (got >= 0) return got;
     if (errno == EINTR) continue;
-    *unsupported = errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
+    *unsupported =
+        errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS || errno == EPERM;
     return -1;
   }
 #else
@@ -197,6 +198,52 @@ long long KernelCopy(int in, int out, long long len, const Bar* bar, long long d
 #endif
 }
 
+// Where the next data of in starts at or after done, in *dataAt: the end
+// of the file when only a hole is left. Where holes cannot be asked for
+// (a C library or a kernel older than SEEK_DATA, Linux 3.1) *holesKnown
+// becomes false and everything is read from then on.
+bool FindData(int in, long long done, long long* dataAt, bool* holesKnown) {
+  *dataAt = done;
+#ifdef SEEK_DATA
+  if (!*holesKnown) return true;
+  off_t data = lseek(in, static_cast<off_t>(done), SEEK_DATA);
+  if (data >= 0) {
+    if (data > static_cast<off_t>(done)) *dataAt = static_cast<long long>(data);
+    return true;
+  }
+  if (errno == ENXIO) {
+    // Nothing but a hole up to the end of the file.
+    struct stat st;
+    if (fstat(in, &st) != 0) return false;
+    *dataAt = static_cast<long long>(st.st_size);
+    return true;
+  }
+#else
+  (void)in;
+#endif
+  *holesKnown = false;
+  return true;
+}
+
+// Gives out its full length when it ends in a hole. Where the file system
+// will not make a file longer (FAT on Linux 2.4 answers EPERM; FAT keeps no
+// holes anyway) the zeros are written.
+bool GiveLength(int out, long long length) {
+  if (ftruncate(out, static_cast<off_t>(length)) == 0) return true;
+  struct stat st;
+  if (fstat(out, &st) != 0 || static_cast<long long>(st.st_size) > length) return false;
+  long long at = static_cast<long long>(st.st_size);
+  if (lseek(out, static_cast<off_t>(at), SEEK_SET) < 0) return false;
+  memset(g_copyBlock, 0, kCopyBlock);
+  while (at < length) {
+    long long n = length - at;
+    if (n > static_cast<long long>(kCopyBlock)) n = static_cast<long long>(kCopyBlock);
+    if (!WriteAll(out, g_copyBlock, static_cast<size_t>(n))) return false;
+    at += n;
+  }
+  return true;
+}
+
 // Copies everything from in to out in large blocks, inside the kernel
 // where it can, else through a buffer; holes of the source are passed over
 // without reading them. False on any read or write error.
@@ -204,18 +251,10 @@ bool CopyBytes(int in, int out, Bar* bar) {
   long long done = 0;
   bool endsInHole = false;
   bool kernel = true;
+  bool holesKnown = true;
   for (;;) {
-    off_t data = lseek(in, static_cast<off_t>(done), SEEK_DATA);
     long long holeEnd = done;
-    if (data > static_cast<off_t>(done)) {
-      holeEnd = static_cast<long long>(data);
-    } else if (data < 0 && errno == ENXIO) {
-      // Nothing but a hole up to the end of the file.
-      struct stat st;
-      if (fstat(in, &st) != 0) return false;
-      holeEnd = static_cast<long long>(st.st_size);
-    }
-    // (Where holes cannot be asked for, everything is read.)
+    if (!FindData(in, done, &holeEnd, &holesKnown)) return false;
     if (holeEnd > done) {
       if (!Append(out, NULL, holeEnd - done, &done, bar, &endsInHole)) return false;
     }
@@ -242,7 +281,7 @@ bool CopyBytes(int in, int out, Bar* bar) {
     if (!Append(out, g_copyBlock, static_cast<long long>(got), &done, bar, &endsInHole)) return false;
   }
   // A hole at the end has no bytes to give the file its length.
-  if (endsInHole && ftruncate(out, static_cast<off_t>(done)) != 0) return false;
+  if (endsInHole && !GiveLength(out, done)) return false;
   return true;
 }
 
@@ -270,10 +309,22 @@ bool EnoughSpace(long long size) {
   return freeBytes >= static_cast<unsigned long long>(size);
 }
 
+// FAT (vfat and msdos alike) keeps a file of at most 4 GiB - 1 bytes: a
+// larger one is refused before the first byte, as one too large for the
+// free space is, instead of failing (or being killed by SIGXFSZ) at 4 GiB.
+const long kFatMagic = 0x4d44;
+const long long kFatLargestFile = 0xFFFFFFFFLL;
+
+bool FitsFileSystem(long long size) {
+  struct statfs fs;
+  if (plat::Statfs(App.DirPrefix, &fs) != 0) return true;
+  return static_cast<long>(fs.f_type) != kFatMagic || size <= kFatLargestFile;
+}
+
 // Everything after the screen shows what will happen. False when nothing
 // was changed (the temporary file, if any, is gone again).
 bool CopyToDestination(int anchor, int in, long long size) {
-  if (!EnoughSpace(size)) return false;
+  if (!EnoughSpace(size) || !FitsFileSystem(size)) return false;
   int out = CreateTemp(&g_names);
   if (out < 0) return false;
 

@@ -17,6 +17,20 @@ PlatformState g_plat;
 
 namespace {
 
+// Descriptors stay out of the programs ZENTORA starts. A C library without
+// O_CLOEXEC does not know it, and a kernel older than 2.6.23 ignores it: the
+// flag is set with fcntl as well, always.
+#ifdef O_CLOEXEC
+const int kOpenCloexec = O_CLOEXEC;
+#else
+const int kOpenCloexec = 0;
+#endif
+
+int KeepFromExec(int fd) {
+  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
 const char* const kTitle = "ZENTORA 1.3";
 
 void PrintHelp() {
@@ -105,11 +119,11 @@ int Init(int argc, char** argv) {
   }
   if (root != NULL && *root != '\0' && !SetRoot(root)) return 2;
 
-  g_plat.startDirFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  g_plat.startDirFd = KeepFromExec(open(".", O_RDONLY | O_DIRECTORY | kOpenCloexec));
 
   const char* trace = getenv("ZENTORA_TRACE");
   if (trace != NULL && *trace != '\0') {
-    g_plat.traceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    g_plat.traceFd = KeepFromExec(open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | kOpenCloexec, 0644));
     if (g_plat.traceFd < 0) {
       fprintf(stderr, "zentora: trace %s: %s\n", trace, strerror(errno));
       return 2;
@@ -151,7 +165,7 @@ FILE* Fopen(const char* path, const char* mode) {
 }
 int Open(const char* path, int flags, mode_t mode) {
   char h[kHostPathMax];
-  return open(Host(path, h), flags | O_CLOEXEC, mode);
+  return KeepFromExec(open(Host(path, h), flags | kOpenCloexec, mode));
 }
 // Every change to the storage goes to the trace (console paths), so a replay
 // can account for each file that is gone or new.
@@ -175,9 +189,22 @@ int Link(const char* from, const char* to) {
 }
 
 namespace {
+// The kernel's own refusal to replace: Linux 3.15 and a C library that has
+// the call (glibc 2.28). -1 with ENOSYS where it cannot be asked.
+int KernelRenameNoReplace(const char* a, const char* b) {
+#ifdef RENAME_NOREPLACE
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE);
+#else
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 int RenameNoReplaceHost(const char* a, const char* b) {
-  if (renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+  if (KernelRenameNoReplace(a, b) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EPERM) return -1;
   // The file system cannot refuse a replacing rename by itself. A hard link
   // can only be made to a free name; where links are not supported either
   // (FAT cards), test the name with lstat just before the rename.
@@ -224,6 +251,10 @@ int Chmod(const char* path, mode_t mode) {
 int Chdir(const char* path) {
   char h[kHostPathMax];
   return chdir(Host(path, h));
+}
+int Statfs(const char* path, struct statfs* st) {
+  char h[kHostPathMax];
+  return statfs(Host(path, h), st);
 }
 int Statvfs(const char* path, struct statvfs* st) {
   char h[kHostPathMax];

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/types.h>
 
 namespace plat {
@@ -41,6 +42,7 @@ int Rmdir(const char* path);
 int Mkdir(const char* path, mode_t mode);
 int Chmod(const char* path, mode_t mode);
 int Chdir(const char* path);
+int Statfs(const char* path, struct statfs* st);
 int Statvfs(const char* path, struct statvfs* st);
 void Sync();
 SDL_RWops* RWFromFile(const char* path, const char* mode);
