@@ -1,6 +1,7 @@
 #include "display/restore.h"
 
 #include "app/context.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void BlitRegion(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int 
   SDL_Rect s = Rect(sx, sy, w, h);
   SDL_Rect d = Rect(dx, dy, w, h);
   SDL_UpperBlit(src, &s, dst, &d);
+  plat::Drew(dst, dx, dy, w, h);
 }
 
 // Without any loadable skin the screen is plain black there.
@@ -30,6 +32,7 @@ void RestoreRect(int x, int y, int w, int h) {
   }
   SDL_Rect r = Rect(x, y, w, h);
   SDL_FillRect(App.ScreenSurface, &r, 0);
+  plat::Drew(App.ScreenSurface, x, y, w, h);
 }
 
 void RestoreScreen() { RestoreRect(0, 0, kScreenW, kScreenH); }

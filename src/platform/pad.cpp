@@ -184,6 +184,25 @@ int EventDescriptor() {
 }
 #endif
 
+#ifdef ZENTORA_CONSOLE
+// The pad is read at most once a frame (16 ms): a press lasts far longer,
+// so every one is still seen, and a loop left alone sleeps instead of
+// keeping the console's CPU busy on batteries.
+void WaitForNextFrame() {
+  const Uint32 kFrameMs = 16;
+  Uint32 now = SDL_GetTicks();
+  if (g_plat.refreshed) {
+    Uint32 since = now - g_plat.lastRefresh;
+    if (since < kFrameMs) {
+      SDL_Delay(kFrameMs - since);
+      now = g_plat.lastRefresh + kFrameMs;
+    }
+  }
+  g_plat.lastRefresh = now;
+  g_plat.refreshed = true;
+}
+#endif
+
 }  // namespace
 
 bool ReplayOpen(const char* path) {
@@ -247,6 +266,7 @@ void PadUpdate() {
     return;
   }
 #ifdef ZENTORA_CONSOLE
+  WaitForNextFrame();
   SDL_JoystickUpdate();
 #else
   DesktopRefresh();

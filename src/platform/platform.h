@@ -58,6 +58,9 @@ void ReturnToStartDir();
 SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags);
 // Presents the surface (SDL_Flip), also to the trace and the replay's shots.
 void Flip(SDL_Surface* screen);
+// Called by the drawing primitives for every area they change on a surface,
+// so a frame that changed nothing need not be presented.
+void Drew(SDL_Surface* dst, int x, int y, int w, int h);
 // SDL_Delay; does not sleep in a replay.
 void Delay(Uint32 ms);
 

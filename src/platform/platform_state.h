@@ -18,6 +18,10 @@ struct PlatformState {
   SDL_Surface* screen;     // what the system draws on (320 x 240, 16 bit)
   SDL_Surface* presented;  // copy of the last presented frame, when needed
   bool presentedValid;
+  // The part of the screen drawn on since the last frame was presented
+  // (x0 <= x < x1, y0 <= y < y1); nothing when changedAny is false.
+  bool changedAny;
+  int changedX0, changedY0, changedX1, changedY1;
 
   // Replay.
   bool replay;
@@ -26,6 +30,10 @@ struct PlatformState {
   int scriptLine;
   Uint32 scriptState;  // bit n: button n held
   long scriptLeft;     // refreshes left for scriptState
+
+  // Console input: when the pad was last refreshed (SDL ticks).
+  bool refreshed;
+  Uint32 lastRefresh;
 
   // Desktop input.
   Uint32 keyState;        // buttons held by keys

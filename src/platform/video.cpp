@@ -45,11 +45,81 @@ void KeepPresented(SDL_Surface* screen) {
 }
 #endif
 
+#ifdef ZENTORA_CONSOLE
+// Rows x0..x1 of lines y0..y1 of one 16-bit surface against another.
+bool SameArea(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    const Uint8* pa = static_cast<const Uint8*>(a->pixels) + y * a->pitch + x0 * 2;
+    const Uint8* pb = static_cast<const Uint8*>(b->pixels) + y * b->pitch + x0 * 2;
+    if (memcmp(pa, pb, static_cast<size_t>(x1 - x0) * 2) != 0) return false;
+  }
+  return true;
+}
+
+void CopyArea(SDL_Surface* from, SDL_Surface* to, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    memcpy(static_cast<Uint8*>(to->pixels) + y * to->pitch + x0 * 2,
+           static_cast<const Uint8*>(from->pixels) + y * from->pitch + x0 * 2, static_cast<size_t>(x1 - x0) * 2);
+  }
+}
+
+// Whether the frame differs from the one the display shows, which is then
+// kept as the one shown. Only the area drawn on since is compared: an idle
+// pass redraws the cursor where it already is, and the comparison of one
+// glyph costs nothing where that of the whole frame would not.
+bool FrameChanged(SDL_Surface* screen) {
+  SDL_Surface* shown = g_plat.presented;
+  bool changed = true;
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return true;
+  if (!g_plat.presentedValid) {
+    CopyArea(screen, shown, 0, 0, screen->w, screen->h);
+    g_plat.presentedValid = true;
+  } else if (!g_plat.changedAny) {
+    changed = false;
+  } else {
+    const int x0 = g_plat.changedX0, y0 = g_plat.changedY0, x1 = g_plat.changedX1, y1 = g_plat.changedY1;
+    changed = !SameArea(screen, shown, x0, y0, x1, y1);
+    if (changed) CopyArea(screen, shown, x0, y0, x1, y1);
+  }
+  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+  g_plat.changedAny = false;
+  return changed;
+}
+#endif
+
 }  // namespace
+
+void Drew(SDL_Surface* dst, int x, int y, int w, int h) {
+  SDL_Surface* screen = g_plat.screen;
+  if (dst == NULL || dst != screen) return;
+  int x1 = x + w, y1 = y + h;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (x1 > screen->w) x1 = screen->w;
+  if (y1 > screen->h) y1 = screen->h;
+  if (x >= x1 || y >= y1) return;
+  if (!g_plat.changedAny) {
+    g_plat.changedX0 = x, g_plat.changedY0 = y, g_plat.changedX1 = x1, g_plat.changedY1 = y1;
+    g_plat.changedAny = true;
+    return;
+  }
+  if (x < g_plat.changedX0) g_plat.changedX0 = x;
+  if (y < g_plat.changedY0) g_plat.changedY0 = y;
+  if (x1 > g_plat.changedX1) g_plat.changedX1 = x1;
+  if (y1 > g_plat.changedY1) g_plat.changedY1 = y1;
+}
 
 SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
 #ifdef ZENTORA_CONSOLE
   g_plat.screen = SDL_SetVideoMode(w, h, bpp, flags);
+  if (g_plat.screen == NULL) return NULL;
+  // The frame the display shows, to present only frames that changed (and
+  // for a replay's screenshots). Without it every frame is presented.
+  SDL_PixelFormat* cf = g_plat.screen->format;
+  if (cf->BitsPerPixel == 16) {
+    g_plat.presented = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, cf->Rmask, cf->Gmask, cf->Bmask, 0);
+  }
+  g_plat.presentedValid = false;
   return g_plat.screen;
 #else
   SDL_WM_SetCaption("ZENTORA", "ZENTORA");
@@ -74,6 +144,7 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
 void Flip(SDL_Surface* screen) {
   Trace("flip");
 #ifdef ZENTORA_CONSOLE
+  if (g_plat.presented != NULL && screen == g_plat.screen && !FrameChanged(screen)) return;
   SDL_Flip(screen);
 #else
   if (g_plat.replay) {
