@@ -78,13 +78,13 @@ class PasteFaults : public opsfix::OpsTest {
 
   // Everything the failure must leave as it was, and what it must show.
   void ExpectCantCopy(const std::vector<std::string>& t, const opsfix::Tree& before, const std::string& source,
-                      int mode) {
+                      int mode, int message = MsgCantCopy) {
     EXPECT_EQ(opsfix::Snapshot(root_), before);
     EXPECT_EQ(App.ClipboardMode, mode);
     EXPECT_EQ(App.ClipboardPath, source);
     std::vector<std::string> row3 = harness::TextsAt(t, 30, BlockY(kAnchor, 3));
     ASSERT_FALSE(row3.empty());
-    EXPECT_EQ(row3.back(), Msg(1, MsgCantCopy));
+    EXPECT_EQ(row3.back(), Msg(1, message));
     EXPECT_EQ(harness::Grep(t, "delay\t"), std::vector<std::string>{"delay\t2500"});
     // The message is presented before the wait.
     for (size_t i = 0; i < t.size(); ++i) {
@@ -170,7 +170,37 @@ TEST_F(PasteFaults, ReadOnlyOrMissingDestination) {
 TEST_F(PasteFaults, NameTooLongForThePathBuffer) {
   SetDir("/mnt/nand/" + std::string(240, 'd') + "/" + std::string(240, 'e'));
   opsfix::Tree before = opsfix::Snapshot(root_);
-  ExpectCantCopy(TryPaste("/mnt/sd/src/data.bin", kClipMove), before, "/mnt/sd/src/data.bin", kClipMove);
+  ExpectCantCopy(TryPaste("/mnt/sd/src/data.bin", kClipMove), before, "/mnt/sd/src/data.bin", kClipMove,
+                 MsgCantMove);
+  before = opsfix::Snapshot(root_);
+  ExpectCantCopy(TryPaste("/mnt/sd/src/data.bin", kClipCopy), before, "/mnt/sd/src/data.bin", kClipCopy);
+}
+
+// The listing keeps paths of at most 127 bytes: a paste whose result would
+// be longer is refused before anything is written, or it could never be
+// listed, copied, moved or deleted again.
+TEST_F(PasteFaults, ResultLongerThanTheListingKeeps) {
+  const std::string bytes = Get("/mnt/sd/src/data.bin");
+  // "/mnt/nand/" + 109 + "/data.bin" is 128 bytes.
+  SetDir("/mnt/nand/" + std::string(109, 'd'));
+  for (int mode : {kClipCopy, kClipMove}) {
+    SCOPED_TRACE(mode == kClipCopy ? "copy, 128 bytes" : "move, 128 bytes");
+    opsfix::Tree before = opsfix::Snapshot(root_);
+    ExpectCantCopy(TryPaste("/mnt/sd/src/data.bin", mode), before, "/mnt/sd/src/data.bin", mode,
+                   mode == kClipCopy ? MsgCantCopy : MsgCantMove);
+  }
+  // 127 bytes: listed, so pasted.
+  const std::string dir = "/mnt/nand/" + std::string(108, 'd');
+  SetDir(dir);
+  TryPaste("/mnt/sd/src/data.bin", kClipCopy);
+  EXPECT_TRUE(Get(dir + "/data.bin") == bytes);
+  // Again: the numbered name data[0].bin would be 130 bytes.
+  for (int mode : {kClipCopy, kClipMove}) {
+    SCOPED_TRACE(mode == kClipCopy ? "copy, numbered" : "move, numbered");
+    opsfix::Tree before = opsfix::Snapshot(root_);
+    ExpectCantCopy(TryPaste("/mnt/sd/src/data.bin", mode), before, "/mnt/sd/src/data.bin", mode,
+                   mode == kClipCopy ? MsgCantCopy : MsgCantMove);
+  }
 }
 
 }  // namespace
