@@ -128,7 +128,7 @@ static int vfat_name_ok(const char* name) {
   if (strip_dots(name, len) == 0) return 0;
   for (size_t i = 0; i < len; ++i) {
     unsigned char c = (unsigned char)name[i];
-    if (c < 0x20 || c == 0x7f || strchr("\"*/:<>?\\|", c) != NULL) return 0;
+    if (c < 0x20 || strchr("\"*/:<>?\\|", c) != NULL) return 0;
   }
   /* The DOS devices, alone or with an extension. */
   size_t base = strcspn(name, ".");

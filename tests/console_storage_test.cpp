@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/messages.h"
+#include "filer/card_names.h"
 #include "harness.h"
 #include "ops_fixture.h"
 
@@ -169,6 +170,17 @@ TEST_F(ConsoleStorage, NamesFatRefusesChangeNothing) {
     EXPECT_EQ(Names("/"), before);
     EXPECT_EQ(Get("/a.bin"), "a");
   }
+}
+
+// What the editor cannot type may still come from elsewhere: the rule as a table.
+TEST(CardNames, RefusedAreThoseFatRefusesOrChanges) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ok.txt", false}, {".hidden", false}, {" lead", false}, {"a b", false}, {"a.b.c", false},
+      {"a[0].txt", false}, {"\xe6\x97\xa5\xe6\x9c\xac", false},
+      {"dot.", true}, {"space ", true}, {"a:b", true}, {"a*b", true}, {"a?b", true}, {"a<b", true},
+      {"a>b", true}, {"a|b", true}, {"a\"b", true}, {"a\\b", true}, {"tab\tin", true}, {"del\x7f", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CardRefusesName(c.first), c.second) << c.first;
 }
 
 TEST_F(ConsoleStorage, StartedProgramInheritsNoDescriptor) {

@@ -11,7 +11,7 @@ bool CardRefusesName(const char* name) {
   if (name[len - 1] == '.' || name[len - 1] == ' ') return true;
   for (size_t i = 0; i < len; ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7f || strchr("\"*:<>?\\|", c) != NULL) return true;
+    if (c < 0x20 || strchr("\"*:<>?\\|", c) != NULL) return true;
   }
   return false;
 }
