@@ -35,7 +35,7 @@ fi
 if [ -n "${DISPLAY:-}" ] && { [ -z "$driver" ] || [ "$driver" = x11 ]; }; then
   echo "== starting ZENTORA in a window (close it to quit; the keys are in README.md, \"Keys on a desktop\")"
 else
-  echo "== starting ZENTORA without a window (SDL_VIDEODRIVER=$driver)"
+  echo "== starting ZENTORA headless (SDL_VIDEODRIVER=$driver)"
 fi
 cd "$BUILD/run"
 exec ../zentora --root "$DEMO/root" --scale "${ZENTORA_SCALE:-2}" "$@"
