@@ -150,15 +150,15 @@ RUN={shell_quote(run)}
 ROOT={shell_quote(root)}
 GUARD={shell_quote(guard)}
 
+# ZENTORA without its glyph atlas comes straight back here: do not go round.
+if [ ! -x "$ZENTORA" ] || [ ! -r "$RUN/font.dat" ]; then
+  echo "gp2xmenu: cannot start ZENTORA ($ZENTORA, $RUN/font.dat): the demo console stops here" >&2
+  exit 1
+fi
 # ZENTORA comes here when it could not start (it says why, and sets
 # ZENTORA_START_FAILED): starting it again would only fail again.
 if [ -n "${{ZENTORA_START_FAILED:-}}" ]; then
   echo "gp2xmenu: ZENTORA could not start; the demo console stops here" >&2
-  exit 1
-fi
-# ZENTORA without its glyph atlas comes straight back here: do not go round.
-if [ ! -x "$ZENTORA" ] || [ ! -r "$RUN/font.dat" ]; then
-  echo "gp2xmenu: cannot start ZENTORA ($ZENTORA, $RUN/font.dat): the demo console stops here" >&2
   exit 1
 fi
 # A replay goes on with the next script, if one is given; else it is over.

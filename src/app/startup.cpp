@@ -91,6 +91,8 @@ void ReturnToSystemMenu() {
 }
 
 void StartUp() {
+  // Only a failure of this start may tell the menu so (see ReturnToSystemMenu).
+  unsetenv("ZENTORA_START_FAILED");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) FailStart("SDL", SDL_GetError());
   if (!plat::VideoDriverUsable()) plat::Exit(1);
   App.ScreenSurface = plat::SetVideoMode(kScreenW, kScreenH, 16, 0);
