@@ -60,7 +60,7 @@ bool ParseScale(const char* text, int* out) {
   return true;
 }
 
-// what names where the root came from, for the messages.
+// what: where the value came from (--root, ZENTORA_ROOT), for the messages.
 bool SetRoot(const char* dir, const char* what) {
   if (*dir == '\0') {
     fprintf(stderr, "zentora: %s is empty: name the folder that stands in for the console's \"/\"\n", what);
@@ -328,7 +328,7 @@ bool CanExec(const char* prog) {
 int MuteStderr() {
   fflush(stderr);
   int saved = dup(2);
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int null = open("/dev/null", O_WRONLY);
   if (saved >= 0 && null >= 0) dup2(null, 2);
   if (null >= 0) close(null);
   return saved;
