@@ -220,14 +220,53 @@ int Open(const char* path, int flags, mode_t mode) {
   char h[kHostPathMax];
   return open(Host(path, h), flags | O_CLOEXEC, mode);
 }
+// A name may hold any byte but NUL. Written raw, a newline would split the
+// event in two and a tab would add a field; so control bytes, DEL and the
+// backslash itself go in as \xNN, as text lines write what they cannot show.
+namespace {
+// What Trace writes of one line, before its newline.
+const size_t kTraceLineMax = 8190;
+
+// Appends a field to a trace line of cap bytes at *n, a tab before all but
+// the first, escaped when escape is set; cut short never inside an escape.
+void AppendTraceField(char* line, size_t cap, size_t* n, const char* field, bool escape) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t o = *n;
+  if (cap == 0 || o >= cap) return;
+  if (o > 0 && o + 1 < cap) line[o++] = '\t';
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(field); *p != 0; ++p) {
+    bool plain = !escape || (*p >= 0x20 && *p != 0x7F && *p != '\\');
+    size_t need = plain ? 1 : 4;
+    if (o + need >= cap) break;  // cut whole: never half an escape
+    if (plain) {
+      line[o++] = static_cast<char>(*p);
+    } else {
+      line[o++] = '\\';
+      line[o++] = 'x';
+      line[o++] = kHex[*p >> 4];
+      line[o++] = kHex[*p & 15];
+    }
+  }
+  line[o] = '\0';
+  *n = o;
+}
+}  // namespace
+
+void TraceNames(const char* what, const char* a, const char* b) {
+  if (g_plat.traceFd < 0) return;
+  char line[kTraceLineMax + 1];
+  size_t n = 0;
+  AppendTraceField(line, sizeof line, &n, what, false);
+  AppendTraceField(line, sizeof line, &n, a, true);
+  if (b != NULL) AppendTraceField(line, sizeof line, &n, b, true);
+  Trace("%s", line);
+}
+
 // Every change to the storage goes to the trace (console paths), so a replay
 // can account for each file that is gone or new.
 namespace {
 int Traced(int result, const char* what, const char* a, const char* b = NULL) {
-  if (result == 0 && g_plat.traceFd >= 0) {
-    if (b != NULL) Trace("%s\t%s\t%s", what, a, b);
-    else Trace("%s\t%s", what, a);
-  }
+  if (result == 0) TraceNames(what, a, b);
   return result;
 }
 }  // namespace
@@ -309,11 +348,12 @@ int Exec(const char* prog, char* const argv[]) {
   if (g_plat.traceFd >= 0) {
     char cwd[kHostPathMax];
     if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
-    char line[8192];
-    int n = snprintf(line, sizeof line, "exec\t%s\t%s", cwd, h);
-    for (int i = 0; argv[i] != NULL && n < static_cast<int>(sizeof line); ++i) {
-      n += snprintf(line + n, sizeof line - n, "\t%s", argv[i]);
-    }
+    char line[kTraceLineMax + 1];
+    size_t n = 0;
+    AppendTraceField(line, sizeof line, &n, "exec", false);
+    AppendTraceField(line, sizeof line, &n, cwd, true);
+    AppendTraceField(line, sizeof line, &n, h, true);
+    for (int i = 0; argv[i] != NULL; ++i) AppendTraceField(line, sizeof line, &n, argv[i], true);
     Trace("%s", line);
   }
   execv(h, argv);
@@ -351,7 +391,7 @@ bool Tracing() { return g_plat.traceFd >= 0; }
 
 void Trace(const char* fmt, ...) {
   if (g_plat.traceFd < 0) return;
-  char line[8192];
+  char line[kTraceLineMax + 2];  // the line, its newline, the NUL
   va_list ap;
   va_start(ap, fmt);
   int n = vsnprintf(line, sizeof line - 1, fmt, ap);

@@ -78,6 +78,9 @@ int PadButton(SDL_Joystick* pad, int n); // SDL_JoystickGetButton
 // Trace: one line per event when ZENTORA_TRACE is set; free otherwise.
 bool Tracing();
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A line of an event and one or two names (b may be NULL), each name with its
+// control bytes and backslashes written as \xNN: one event stays one line.
+void TraceNames(const char* what, const char* a, const char* b);
 
 // Ends the program (window closed, script used up, no way back to the menu).
 __attribute__((noreturn)) void Exit(int code);

@@ -133,7 +133,7 @@ void WriteShot(const char* given) {
   }
   if (!g_plat.presentedValid) SDL_FillRect(frame, NULL, 0);
   if (SDL_SaveBMP(frame, path) != 0) fprintf(stderr, "zentora: shot %s: %s\n", path, SDL_GetError());
-  Trace("shot\t%s", path);
+  TraceNames("shot", path, NULL);
 }
 
 }  // namespace plat
