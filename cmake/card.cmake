@@ -27,7 +27,7 @@ add_custom_target(card
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/font.dat ${ZENTORA_CARD_DIR}/font.dat
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/extdata.dat ${ZENTORA_CARD_DIR}/extdata.dat
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/FONT-LICENSE ${ZENTORA_CARD_DIR}/FONT-LICENSE
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/readme-gp2x.txt ${ZENTORA_CARD_DIR}/readme.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/card-readme.txt ${ZENTORA_CARD_DIR}/readme.txt
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/skin ${ZENTORA_CARD_DIR}/skin
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/card ${CMAKE_COMMAND} -E tar cf ${ZENTORA_CARD_ZIP} --format=zip zentora
   DEPENDS zentora

@@ -72,7 +72,7 @@ endforeach()
 
 # SDL_image has no config script: its library sits beside SDL's. A static
 # link also needs the image libraries it was built with, each one that the
-# pack holds (PNG is the one ZENTORA reads).
+# pack holds (PNG is the one ZENTORA reads), users before what they use.
 set(_sdl_saved_suffixes ${CMAKE_FIND_LIBRARY_SUFFIXES})
 if(ZENTORA_FOR_CONSOLE AND GP2X_STATIC)
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
@@ -84,7 +84,7 @@ if(NOT ZENTORA_SDL_IMAGE_LIBRARY OR NOT ZENTORA_SDL_IMAGE_INCLUDE)
 endif()
 set(_sdl_image_deps "")
 if(ZENTORA_FOR_CONSOLE AND GP2X_STATIC)
-  foreach(lib png jpeg tiff z)
+  foreach(lib tiff png jpeg z)
     find_library(ZENTORA_SDL_IMAGE_${lib} NAMES ${lib} HINTS ${_sdl_libdirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(ZENTORA_SDL_IMAGE_${lib})
       list(APPEND _sdl_image_deps ${ZENTORA_SDL_IMAGE_${lib}})

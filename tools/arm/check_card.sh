@@ -24,7 +24,7 @@ if z.testzip() is not None:
     fail("damaged member " + z.testzip())
 files = {n: z.read(n) for n in z.namelist() if not n.endswith("/")}
 same = {"zentora/font.dat": "data/font.dat", "zentora/extdata.dat": "data/extdata.dat",
-        "zentora/FONT-LICENSE": "data/FONT-LICENSE", "zentora/readme.txt": "data/readme-gp2x.txt",
+        "zentora/FONT-LICENSE": "data/FONT-LICENSE", "zentora/readme.txt": "docs/card-readme.txt",
         "zentora/zentora.png": "data/zentora.png"}
 for skin in sorted(glob.glob(os.path.join(src, "data/skin/*.png"))):
     same["zentora/skin/" + os.path.basename(skin)] = os.path.relpath(skin, src)

@@ -41,6 +41,9 @@ JOBS="${ZENTORA_ARM_JOBS:-2}"
 
 skip() { echo "console build check skipped: $*"; exit 77; }
 fail() { echo "console build check FAILED: $*"; exit 1; }
+# A failed check after the build: the others still run and say their part.
+failed=0
+bad() { echo "console build check FAILED: $*"; failed=1; }
 
 command -v "$TRIPLET-g++" > /dev/null || skip "no cross compiler $TRIPLET-g++ (apt-get install g++-arm-linux-gnueabi)"
 command -v "$TRIPLET-objdump" > /dev/null || skip "no $TRIPLET-objdump (apt-get install binutils-arm-linux-gnueabi)"
@@ -61,8 +64,8 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
 fi
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
 [ "$(cache GP2X_PREFIX)" = arm-open2x-linux- ] || fail "the prefix was not found from the toolchain folder: $(cache GP2X_PREFIX)"
-[ "$(cache CMAKE_CXX_COMPILER_VERSION)" = 4.1.1 ] ||
-  fail "CMake did not take the stand-in for GCC 4.1.1 ($(cache CMAKE_CXX_COMPILER_VERSION))"
+version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$BUILD"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+[ "$version" = 4.1.1 ] || fail "CMake did not take the stand-in for GCC 4.1.1 (${version:-no version})"
 grep -q 'SDL from .*sdl-config' "$WORK/console-configure.log" || fail "SDL was not found through sdl-config"
 # Only the program (and its run folder and card): no tests, benchmarks or fuzzers.
 targets=$(make -C "$BUILD" help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
@@ -98,7 +101,7 @@ echo "ARMv4T only: $nobj objects"
 
 # --- What the program imports from the C library.
 echo "== C library imports"
-bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora" || fail "the program calls what the console's C library lacks"
+bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora" || bad "the program calls what the console's C library lacks"
 
 # --- A replay under qemu-arm, the trace compared with the host's.
 cat > "$WORK/console-qemu" <<WRAP
@@ -108,11 +111,11 @@ WRAP
 chmod +x "$WORK/console-qemu"
 echo "== replay of the console build under $QEMU -cpu arm926"
 bash "$SRC/tools/arm/replay_compare.sh" "$WORK/console-qemu" "$BUILD/run" "$WORK/console-replay" "$HOST_BIN" ||
-  fail "replay"
+  bad "replay"
 
 # --- The card package.
 echo "== card package"
-bash "$SRC/tools/arm/check_card.sh" "$BUILD" "$SRC" || fail "card package"
+bash "$SRC/tools/arm/check_card.sh" "$BUILD" "$SRC" || bad "card package"
 
 # --- A devkitGP2X-style folder: prefix arm-linux-, static by default.
 echo "== devkitGP2X-style folder, default (static) link: configure"
@@ -126,4 +129,5 @@ case "$link" in *"$DEVKIT/bin/arm-linux-g++"*) ;; *) fail "the devkitGP2X prefix
 case "$link" in *" -static"*) ;; *) fail "the program is not linked statically by default: $link" ;; esac
 case "$link" in *"libSDL_image.a"*"-lSDL"*) ;; *) fail "static SDL_image and SDL are not on the link line: $link" ;; esac
 echo "static link line: ok"
+[ $failed = 0 ] || exit 1
 echo "console build check passed"
