@@ -1,8 +1,8 @@
 #!/bin/bash
 # The console's build path, end to end, with a stand-in for its toolchain
 # (tools/arm/standin_toolchain.sh: this machine's armel cross compiler behind
-# the open2x prefix, held to C++98 and ARMv4T, with an sdl-config and no .pc
-# files): configures and builds through cmake/gp2x.cmake exactly as a console
+# the open2x prefix, held to C++98 and ARMv4T, telling version tests it is
+# glibc 2.3, with an sdl-config and no .pc files): configures and builds through cmake/gp2x.cmake exactly as a console
 # owner does, then checks that
 #   - only the program is built, as the console's GCC 4.1.1 would be asked to;
 #   - ZENTORA's own objects hold no instruction newer than ARMv4T and no
@@ -101,7 +101,7 @@ echo "ARMv4T only: $nobj objects"
 
 # --- What the program imports from the C library.
 echo "== C library imports"
-bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora" || bad "the program calls what the console's C library lacks"
+bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora" || bad "the program calls what the console's C library lacks (guard such a call by the C library's version, __GLIBC_PREREQ, with a run-time fallback)"
 
 # --- A replay under qemu-arm, the trace compared with the host's.
 cat > "$WORK/console-qemu" <<WRAP

@@ -7,6 +7,9 @@
 #   DIR/bin/PREFIX{ar,ranlib,strip,nm,objdump,readelf,ld,as}
 #   DIR/bin/sdl-config               the library pack's script (no .pc files)
 #   DIR/include/SDL, DIR/lib         SDL 1.2 and SDL_image 1.2 from the sysroot
+#   DIR/glibc-2.3.6/features.h       code that asks the C library's version
+#                                    (__GLIBC_PREREQ) is told 2.3, as on the
+#                                    console, so calls guarded by it stay out
 # CMake identifies the stand-in as GCC 4.1.1, as it does the real one, so the
 # build takes the same paths through CMake (a target asking for C++11 or
 # later fails to configure here just as there).
@@ -16,7 +19,15 @@ ROOTFS="$1"; DIR="$2"; PREFIX="${3:-arm-open2x-linux-}"
 TRIPLET=arm-linux-gnueabi
 LIBS="$ROOTFS/usr/lib/$TRIPLET"
 rm -rf "$DIR"
-mkdir -p "$DIR/bin" "$DIR/include" "$DIR/lib"
+mkdir -p "$DIR/bin" "$DIR/include" "$DIR/lib" "$DIR/glibc-2.3.6"
+cat > "$DIR/glibc-2.3.6/features.h" <<'EOF'
+/* The console's C library is glibc 2.3.6: a version test sees that one. The
+   declarations stay this machine's, so a call guarded only by whether its
+   flag or function is declared is still compiled here. */
+#include_next <features.h>
+#undef __GLIBC_MINOR__
+#define __GLIBC_MINOR__ 3
+EOF
 
 wrapper() {  # name real-compiler extra-flags
   cat > "$DIR/bin/$PREFIX$1" <<EOF
@@ -32,8 +43,8 @@ exec $2 $3 "\$@"
 EOF
   chmod +x "$DIR/bin/$PREFIX$1"
 }
-wrapper g++ "$(command -v $TRIPLET-g++)" "-std=gnu++98 -march=armv4t"
-wrapper gcc "$(command -v $TRIPLET-gcc)" "-march=armv4t"
+wrapper g++ "$(command -v $TRIPLET-g++)" "-std=gnu++98 -march=armv4t -isystem $DIR/glibc-2.3.6"
+wrapper gcc "$(command -v $TRIPLET-gcc)" "-march=armv4t -isystem $DIR/glibc-2.3.6"
 for tool in ar ranlib strip nm objdump readelf ld as; do
   ln -s "$(command -v $TRIPLET-$tool)" "$DIR/bin/$PREFIX$tool"
 done
