@@ -3,7 +3,7 @@
 # around this machine's armel cross compiler:
 #   DIR/bin/PREFIXgcc, PREFIXg++     the armel compiler held to what the
 #                                    console's GCC 4.1.1 takes: C++98
-#                                    (-std=gnu++98) and ARMv4T code
+#                                    (-std=gnu++98), ARMv4T code, no PIE
 #   DIR/bin/PREFIX{ar,ranlib,strip,nm,objdump,readelf,ld,as}
 #   DIR/bin/sdl-config               the library pack's script (no .pc files)
 #   DIR/include/SDL, DIR/lib         SDL 1.2 and SDL_image 1.2 from the sysroot
@@ -43,8 +43,8 @@ exec $2 $3 "\$@"
 EOF
   chmod +x "$DIR/bin/$PREFIX$1"
 }
-wrapper g++ "$(command -v $TRIPLET-g++)" "-std=gnu++98 -march=armv4t -isystem $DIR/glibc-2.3.6"
-wrapper gcc "$(command -v $TRIPLET-gcc)" "-march=armv4t -isystem $DIR/glibc-2.3.6"
+wrapper g++ "$(command -v $TRIPLET-g++)" "-std=gnu++98 -march=armv4t -fno-pie -no-pie -isystem $DIR/glibc-2.3.6"
+wrapper gcc "$(command -v $TRIPLET-gcc)" "-march=armv4t -fno-pie -no-pie -isystem $DIR/glibc-2.3.6"
 for tool in ar ranlib strip nm objdump readelf ld as; do
   ln -s "$(command -v $TRIPLET-$tool)" "$DIR/bin/$PREFIX$tool"
 done
