@@ -11,6 +11,21 @@ CONSOLE="$(dirname "$RUN")/zentora_console"
 WORK="$(dirname "$RUN")/console-flavour"
 echo "== replay, console flavour against the desktop"
 bash "$SRC/tools/arm/replay_compare.sh" "$CONSOLE" "$RUN" "$WORK/replay" "$BIN" || exit 1
+# Without a script it polls joystick 0 (there is none here, so nothing is
+# pressed): it must draw its first screen and keep running until stopped.
+# SDL turns SIGINT and SIGTERM into a quit event, which the console never
+# reads (it has no quit): so SIGKILL.
+echo "== console flavour polling a missing joystick for 2 s"
+mkdir -p "$WORK/live/run"
+cp -r "$RUN/." "$WORK/live/run/"
+rm -f "$WORK/live/run/zentora.sav"
+rc=$(cd "$WORK/live/run" && ZENTORA_ROOT="$WORK/replay/root" ZENTORA_TRACE="$WORK/live/trace" \
+       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 2 "$CONSOLE" > "$WORK/live/out" 2>&1
+     echo $?)
+if [ $rc != 137 ]; then echo "console flavour ended by itself (status $rc):"; cat "$WORK/live/out"; exit 1; fi
+grep -q $'^text\t' "$WORK/live/trace" && grep -q '^flip' "$WORK/live/trace" ||
+  { echo "console flavour drew nothing without a script"; exit 1; }
+echo "first screen drawn, still polling after 2 s"
 PY=/usr/bin/python3
 [ -x "$PY" ] || PY="$(command -v python3)"
 [ -n "$PY" ] || { echo "console flavour soak skipped: no python3"; exit 0; }
