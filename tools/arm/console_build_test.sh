@@ -2,8 +2,8 @@
 # The console's build path, end to end, with a stand-in for its toolchain
 # (tools/arm/standin_toolchain.sh: this machine's armel cross compiler behind
 # the open2x prefix, held to C++98 and ARMv4T, telling version tests it is
-# glibc 2.3, with an sdl-config and no .pc files): configures and builds through cmake/gp2x.cmake exactly as a console
-# owner does, then checks that
+# glibc 2.3, with an sdl-config and no .pc files): configures and builds
+# through cmake/gp2x.cmake exactly as a console owner does, then checks that
 #   - only the program is built, as the console's GCC 4.1.1 would be asked to;
 #   - ZENTORA's own objects hold no instruction newer than ARMv4T and no
 #     floating-point hardware instruction;
@@ -25,7 +25,7 @@ WORK=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --host-binary) HOST_BIN="$2"; shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     *) WORK="$1"; shift ;;
   esac
 done
