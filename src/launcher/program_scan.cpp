@@ -46,15 +46,22 @@ unsigned SeenHash(const FolderId& id) {
   return static_cast<unsigned>(k >> 51);  // the top 13 bits: one of 8192 slots
 }
 
+bool Seen(const SeenFolders* seen, const FolderId& id) {
+  unsigned i = SeenHash(id);
+  while (seen->used[i]) {
+    if (seen->ids[i].dev == id.dev && seen->ids[i].ino == id.ino) return true;
+    i = (i + 1) & (kSeenSlots - 1);
+  }
+  return false;
+}
+
 // Records the folder; false when it was searched before. Once the table is
 // full nothing more is recorded (see Scan).
 bool FirstVisit(SeenFolders* seen, const FolderId& id) {
-  unsigned i = SeenHash(id);
-  while (seen->used[i]) {
-    if (seen->ids[i].dev == id.dev && seen->ids[i].ino == id.ino) return false;
-    i = (i + 1) & (kSeenSlots - 1);
-  }
+  if (Seen(seen, id)) return false;
   if (seen->count >= kSeenMax) return true;
+  unsigned i = SeenHash(id);
+  while (seen->used[i]) i = (i + 1) & (kSeenSlots - 1);
   seen->used[i] = true;
   seen->ids[i] = id;
   ++seen->count;
@@ -120,6 +127,9 @@ void Scan(char* path, ScanState* state) {
     // gives it; links are followed with stat, unknown kinds looked at first.
     bool isDir;
     bool isLink = e->d_type == DT_LNK;
+    FolderId target;  // of a link: what it leads to
+    target.dev = 0;
+    target.ino = 0;
     if (e->d_type == DT_DIR) {
       isDir = true;
     } else if (e->d_type == DT_REG) {
@@ -134,11 +144,15 @@ void Scan(char* path, ScanState* state) {
         continue;  // cannot be examined (a dangling link): cannot be run either
       }
       isDir = S_ISDIR(st.st_mode);
+      target.dev = st.st_dev;
+      target.ino = st.st_ino;
     }
     // With the table of searched folders full, a folder could be reached
     // through links once per path again: links to folders are then left
     // alone, and the real folders, each reached one way only, still searched.
     if (isDir && isLink && state->seen.count >= kSeenMax) continue;
+    // A link to a folder searched before is passed over without opening it.
+    if (isDir && isLink && Seen(&state->seen, target)) continue;
     if (isDir) {
       Scan(path, state);
     } else if (IsProgramName(name, n)) {
