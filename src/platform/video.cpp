@@ -1,6 +1,9 @@
 // The screen: a 320 x 240 16-bit software surface, shown scaled in a desktop
 // window, copied for the replay's screenshots.
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -42,6 +45,18 @@ void KeepPresented(SDL_Surface* screen) {
            static_cast<const Uint8*>(screen->pixels) + y * screen->pitch, screen->w * 2);
   }
   g_plat.presentedValid = true;
+}
+
+// SDL's start-up turns SIGINT and SIGTERM into a quit event, which a replay
+// never reads and a desktop took for a closed window (status 0). Like any
+// command, the program ends by the signal instead: the default action again,
+// unless the signal was ignored when the program was started.
+void EndBySignals() {
+  const int sigs[2] = {SIGINT, SIGTERM};
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction now;
+    if (sigaction(sigs[i], NULL, &now) == 0 && now.sa_handler != SIG_IGN) signal(sigs[i], SIG_DFL);
+  }
 }
 #endif
 
@@ -125,6 +140,7 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
   SDL_WM_SetCaption("ZENTORA", "ZENTORA");
   int s = g_plat.replay ? 1 : g_plat.scale;
   g_plat.window = SDL_SetVideoMode(w * s, h * s, bpp, flags);
+  EndBySignals();
   if (g_plat.window == NULL) return NULL;
   SDL_PixelFormat* f = g_plat.window->format;
   if (s == 1 && f->BitsPerPixel == 16) {
@@ -138,6 +154,25 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
   // presented frame for its screenshots.
   g_plat.presented = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, sf->Rmask, sf->Gmask, sf->Bmask, 0);
   return g_plat.screen;
+#endif
+}
+
+bool VideoDriverUsable() {
+#ifdef ZENTORA_CONSOLE
+  return true;
+#else
+  // Without a display SDL falls back to drawing the screen as letters on the
+  // terminal: it floods the terminal, and nothing there can drive it.
+  char name[32];
+  if (SDL_VideoDriverName(name, sizeof name) == NULL) return true;
+  if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0) return true;
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (asked != NULL && strncasecmp(asked, name, strlen(name)) == 0) return true;
+  fprintf(stderr,
+          "zentora: no display (DISPLAY is %s) and SDL fell back to the text terminal (%s): "
+          "run under a display, or set SDL_VIDEODRIVER=dummy to run headless\n",
+          getenv("DISPLAY") != NULL ? "set" : "not set", name);
+  return false;
 #endif
 }
 
@@ -173,12 +208,17 @@ void Delay(Uint32 ms) {
   if (!g_plat.replay) SDL_Delay(ms);
 }
 
-void WriteShot(const char* path) {
+void WriteShot(const char* given) {
   SDL_Surface* frame = g_plat.presented;
   if (frame == NULL) return;
+  char path[kHostPathMax];
+  if (!FromCaller(given, path, sizeof path)) {
+    fprintf(stderr, "zentora: shot %s: path too long\n", given);
+    return;
+  }
   if (!g_plat.presentedValid) SDL_FillRect(frame, NULL, 0);
   if (SDL_SaveBMP(frame, path) != 0) fprintf(stderr, "zentora: shot %s: %s\n", path, SDL_GetError());
-  Trace("shot\t%s", path);
+  TraceNames("shot", path, NULL);
 }
 
 }  // namespace plat
