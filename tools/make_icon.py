@@ -5,9 +5,9 @@ dark blue tile. Deterministic: the same bytes on every run.
 
 usage: make_icon.py OUT.png
 """
-import struct
 import sys
-import zlib
+
+import png_writer
 
 N = 32
 TILE_TOP = (24, 40, 96)
@@ -17,25 +17,6 @@ FOLDER = (240, 176, 48)
 FOLDER_DARK = (176, 116, 24)
 INK = (255, 255, 255)
 SHADOW = (60, 36, 8)
-
-
-def png(path, rows_rgb):
-    raw = bytearray()
-    for row in rows_rgb:
-        raw.append(0)
-        for px in row:
-            raw.extend(px)
-
-    def chunk(tag, data):
-        c = struct.pack(">I", len(data)) + tag + data
-        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n"
-    data += chunk(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 2, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    data += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def mix(a, b, t):
@@ -82,7 +63,7 @@ def pixel(x, y):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    png(sys.argv[1], [[pixel(x, y) for x in range(N)] for y in range(N)])
+    png_writer.write_rgb(sys.argv[1], N, N, pixel)
 
 
 if __name__ == "__main__":
