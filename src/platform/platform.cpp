@@ -298,7 +298,7 @@ namespace {
 // The kernel's own refusal to replace: Linux 3.15 and a C library that has
 // the call (glibc 2.28). -1 with ENOSYS where it cannot be asked.
 int KernelRenameNoReplace(const char* a, const char* b) {
-#ifdef RENAME_NOREPLACE
+#if defined(RENAME_NOREPLACE) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
   return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE);
 #else
   (void)a;
