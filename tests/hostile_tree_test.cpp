@@ -49,7 +49,7 @@ void Dir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << p
 std::string DeepPath(int levels) {
   std::string p = "/mnt/sd/deep";
   for (int i = 0; i < levels; ++i) {
-    char name[16];
+    char name[32];
     snprintf(name, sizeof name, "/lv%02d_abcdef", i);
     p += name;
   }

@@ -11,13 +11,13 @@ namespace {
 
 struct Case {
   const char* line;
-  plat::PadLineKind kind;
+  plat::PadLineKind::Value kind;
   Uint32 state;
   long count;
 };
 
 TEST(PadScript, LinesParseToTheirStateCountOrRefusal) {
-  using K = plat::PadLineKind;
+  namespace K = plat::PadLineKind;
   const Case cases[] = {
       {"-", K::State, 0, 1},
       {"Up", K::State, 1u << 0, 1},

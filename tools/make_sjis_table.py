@@ -54,9 +54,9 @@ def main():
         "  uint32_t code;",
         "};",
         "",
-        "constexpr int kSjisTableSize = %d;" % len(table),
+        "const int kSjisTableSize = %d;" % len(table),
         "",
-        "inline constexpr SjisPair SjisTable[kSjisTableSize] = {",
+        "static const SjisPair SjisTable[kSjisTableSize] = {",
     ]
     for i in range(0, len(table), 6):
         row = table[i:i + 6]

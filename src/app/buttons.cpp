@@ -5,8 +5,8 @@
 
 void RefreshPad() { plat::PadUpdate(); }
 
-bool Held(Button b) { return plat::PadButton(App.Pad, static_cast<int>(b)) == 1; }
+bool Held(Button::Value b) { return plat::PadButton(App.Pad, static_cast<int>(b)) == 1; }
 
-void WaitRelease(Button b) {
+void WaitRelease(Button::Value b) {
   while (Held(b)) RefreshPad();
 }

@@ -3,7 +3,9 @@
 // a handler's own button to be released so one press is one action.
 #pragma once
 
-enum class Button : int {
+// Button::Up and so on; the numbers are plain ints wherever they are passed.
+namespace Button {
+enum Value {
   Up = 0,
   Left = 2,
   Down = 4,
@@ -14,11 +16,12 @@ enum class Button : int {
   A = 12,
   B = 13,
   VolUp = 16,
-  Help = 17,
+  Help = 17
 };
+}  // namespace Button
 
-constexpr int kPadButtons = 19;
+const int kPadButtons = 19;
 
 void RefreshPad();          // SDL_JoystickUpdate
-bool Held(Button b);        // state as of the last refresh reads exactly 1
-void WaitRelease(Button b); // returns at once when already released
+bool Held(Button::Value b);        // state as of the last refresh reads exactly 1
+void WaitRelease(Button::Value b); // returns at once when already released

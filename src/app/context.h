@@ -3,26 +3,26 @@
 
 #include <SDL/SDL.h>
 
-constexpr int kPathBuf = 500;      // working path buffers
-constexpr int kSlot = 130;         // list slots: paths of at most 127 bytes
-constexpr int kSlotPathMax = 127;
-constexpr int kDirScanSlots = 70;
-constexpr int kDirScanMax = 64;
-constexpr int kFileScanSlots = 520;
-constexpr int kFileScanMax = 512;
-constexpr int kEntrySlots = 600;
-constexpr int kPageRows = 16;
-constexpr int kScreenW = 320;
-constexpr int kScreenH = 240;
+const int kPathBuf = 500;      // working path buffers
+const int kSlot = 130;         // list slots: paths of at most 127 bytes
+const int kSlotPathMax = 127;
+const int kDirScanSlots = 70;
+const int kDirScanMax = 64;
+const int kFileScanSlots = 520;
+const int kFileScanMax = 512;
+const int kEntrySlots = 600;
+const int kPageRows = 16;
+const int kScreenW = 320;
+const int kScreenH = 240;
 
 // ClipboardMode values.
-constexpr int kClipCopy = 0;
-constexpr int kClipMove = 1;
-constexpr int kClipEmpty = 9;
+const int kClipCopy = 0;
+const int kClipMove = 1;
+const int kClipEmpty = 9;
 
 // ModelFlags values that name a model.
-constexpr int kModelF100 = 3;
-constexpr int kModelF200 = 12;
+const int kModelF100 = 3;
+const int kModelF200 = 12;
 
 struct AppContext {
   SDL_Surface* ScreenSurface;

@@ -10,7 +10,7 @@ void LoadSettings(int* language, int* mode, int* skin) {
   *mode = 0;
   *skin = 0;
   FILE* f = fopen(kSettingsFile, "rb");
-  if (f == nullptr) return;
+  if (f == NULL) return;
   int l = fgetc(f);
   int m = fgetc(f);
   int s = fgetc(f);
@@ -24,7 +24,7 @@ void LoadSettings(int* language, int* mode, int* skin) {
 void SaveSettings(int language, int mode, int skin) {
   if (skin == SkinAny) {
     FILE* f = fopen(kSettingsFile, "rb");
-    if (f != nullptr) {
+    if (f != NULL) {
       fgetc(f);
       fgetc(f);
       skin = fgetc(f);
@@ -35,9 +35,9 @@ void SaveSettings(int language, int mode, int skin) {
                             static_cast<unsigned char>(skin)};
   // Written beside the file and renamed over it, so a power cut while saving
   // leaves the old settings or the new ones, never an empty file.
-  static constexpr const char* kTemp = "zentora.sav.new";
+  static const char* const kTemp = "zentora.sav.new";
   FILE* f = fopen(kTemp, "wb");
-  if (f == nullptr) return;
+  if (f == NULL) return;
   bool ok = fwrite(bytes, 1, 3, f) == 3;
   ok = fflush(f) == 0 && ok;
   ok = fsync(fileno(f)) == 0 && ok;

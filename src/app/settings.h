@@ -1,8 +1,8 @@
 // The three-byte settings file zentora.sav: language, start mode, skin.
 #pragma once
 
-constexpr int SkinAny = 99;  // keep the stored skin / pick one at random
-constexpr const char* kSettingsFile = "zentora.sav";
+const int SkinAny = 99;  // keep the stored skin / pick one at random
+const char* const kSettingsFile = "zentora.sav";
 
 // Never fails: every value handed back is valid (bad or missing values are 0).
 void LoadSettings(int* language, int* mode, int* skin);

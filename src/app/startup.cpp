@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kProbeFiles[4] = {
+const char* const kProbeFiles[4] = {
     "/usr/gp2x/imgmain/button.png",
     "/usr/gp2x/irqbattery",
     "/dev/touchscreen/wm97xx",
@@ -26,9 +26,9 @@ constexpr const char* kProbeFiles[4] = {
 // Without a glyph atlas nothing can be drawn: give the console back.
 void LoadFontAtlas() {
   SDL_RWops* rw = SDL_RWFromFile("./font.dat", "rb");
-  SDL_Surface* atlas = rw != nullptr ? IMG_LoadPNG_RW(rw) : nullptr;
-  if (rw != nullptr) SDL_RWclose(rw);
-  if (atlas == nullptr) {
+  SDL_Surface* atlas = rw != NULL ? IMG_LoadPNG_RW(rw) : NULL;
+  if (rw != NULL) SDL_RWclose(rw);
+  if (atlas == NULL) {
     fprintf(stderr, "zentora: cannot load the glyph atlas ./font.dat: %s\n", SDL_GetError());
     ReturnToSystemMenu();
     plat::Exit(1);
@@ -38,7 +38,7 @@ void LoadFontAtlas() {
   // run-length encoded: SDL then walks the encoded atlas from its top to every
   // glyph's row, which makes the lower glyphs (the kanji) ten times dearer.
   SDL_Surface* fast = SDL_ConvertSurface(atlas, App.ScreenSurface->format, SDL_SWSURFACE);
-  if (fast != nullptr) {
+  if (fast != NULL) {
     SDL_FreeSurface(atlas);
     atlas = fast;
     SDL_SetColorKey(atlas, SDL_SRCCOLORKEY, SDL_MapRGB(atlas->format, 0, 0, 0));
@@ -52,7 +52,7 @@ int ProbeModel() {
   int flags = 0;
   for (int bit = 0; bit < 4; ++bit) {
     FILE* f = plat::Fopen(kProbeFiles[bit], "rb");
-    if (f != nullptr) {
+    if (f != NULL) {
       fclose(f);
       flags |= 1 << bit;
     }
@@ -64,7 +64,7 @@ void ReturnToSystemMenu() {
   SDL_Quit();
   if (plat::Chdir("/usr/gp2x") == 0) {
     char name[] = "gp2xmenu";
-    char* argv[] = {name, nullptr};
+    char* argv[] = {name, NULL};
     plat::Exec("gp2xmenu", argv);
   }
   fprintf(stderr, "zentora: cannot start the system menu /usr/gp2x/gp2xmenu%s\n",
@@ -79,7 +79,7 @@ void StartUp() {
     plat::Exit(1);
   }
   App.ScreenSurface = plat::SetVideoMode(kScreenW, kScreenH, 16, 0);
-  if (App.ScreenSurface == nullptr) {
+  if (App.ScreenSurface == NULL) {
     fprintf(stderr, "zentora: no video mode: %s\n", SDL_GetError());
     ReturnToSystemMenu();
     plat::Exit(1);

@@ -2,7 +2,7 @@
 #pragma once
 
 // Runs start-up and then the browse loop; never returns.
-[[noreturn]] void StartUp();
+__attribute__((noreturn)) void StartUp();
 // Returns only when the system menu program cannot be started.
 void ReturnToSystemMenu();
 // The four probe files, as bits 0..3.

@@ -1,7 +1,7 @@
 // The bilingual message catalogue of the filer.
 #pragma once
 
-enum MessageId : int {
+enum MessageId {
   MsgCopy = 0,
   MsgMove = 1,
   MsgPaste = 2,
@@ -23,10 +23,10 @@ enum MessageId : int {
   MsgMakeDirError = 18,
   MsgMakeDirDone = 19,
   MsgPleaseWait = 20,
-  MsgCantCopy = 21,
+  MsgCantCopy = 21
 };
-constexpr int kMessageCount = 22;
-constexpr int kMessageBytes = 60;
+const int kMessageCount = 22;
+const int kMessageBytes = 60;
 
 // Copies the catalogue into the working copy that Message reads.
 void InitMessages();

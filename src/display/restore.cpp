@@ -2,20 +2,33 @@
 
 #include "app/context.h"
 
+namespace {
+
+SDL_Rect Rect(int x, int y, int w, int h) {
+  SDL_Rect r;
+  r.x = static_cast<Sint16>(x);
+  r.y = static_cast<Sint16>(y);
+  r.w = static_cast<Uint16>(w);
+  r.h = static_cast<Uint16>(h);
+  return r;
+}
+
+}  // namespace
+
 void BlitRegion(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h) {
-  SDL_Rect s{static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-  SDL_Rect d{static_cast<Sint16>(dx), static_cast<Sint16>(dy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+  SDL_Rect s = Rect(sx, sy, w, h);
+  SDL_Rect d = Rect(dx, dy, w, h);
   SDL_UpperBlit(src, &s, dst, &d);
 }
 
 // Without any loadable skin the screen is plain black there.
 void RestoreRect(int x, int y, int w, int h) {
-  if (App.ScreenSurface == nullptr) return;
-  if (App.Wallpaper != nullptr) {
+  if (App.ScreenSurface == NULL) return;
+  if (App.Wallpaper != NULL) {
     BlitRegion(App.Wallpaper, App.ScreenSurface, x, y, x, y, w, h);
     return;
   }
-  SDL_Rect r{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+  SDL_Rect r = Rect(x, y, w, h);
   SDL_FillRect(App.ScreenSurface, &r, 0);
 }
 

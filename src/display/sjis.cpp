@@ -5,9 +5,28 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "display/sjis_literal.h"
+#include "display/sjis_table.h"
+
+namespace {
+
+// Code point -> Shift-JIS code, 0 for none. Built on first use from the code
+// page table, walked from the end so that for a code point listed under several
+// codes the lowest code is written last and wins; the single bytes that map to
+// code point 0 never displace anything.
+uint16_t g_reverse[0x10000];
+bool g_reverseBuilt = false;
+
+void BuildReverse() {
+  for (int i = kSjisTableSize - 1; i >= 0; --i) {
+    if (SjisTable[i].unicode < 0x10000) g_reverse[SjisTable[i].unicode] = static_cast<uint16_t>(SjisTable[i].code);
+  }
+  g_reverseBuilt = true;
+}
+
+}  // namespace
 
 void Utf8ToSjis(const char* src, char* dst) {
+  if (!g_reverseBuilt) BuildReverse();
   const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
   // Output never overtakes input (at most two bytes out for two or three
   // in), so dst may even be src. Long input is converted in full.
@@ -31,7 +50,7 @@ void Utf8ToSjis(const char* src, char* dst) {
     for (; k < len && s[i + k] != 0; ++k) cp = cp << 6 | (s[i + k] & 0x3F);
     if (k < len) break;  // cut short by the terminator: nothing for it
     i += len;
-    uint16_t code = len < 4 ? sjis::kReverse[cp] : 0;
+    uint16_t code = len < 4 ? g_reverse[cp] : 0;
     if (code > 0xFF) {
       dst[o++] = static_cast<char>(code >> 8);
       dst[o++] = static_cast<char>(code & 0xFF);

@@ -6,7 +6,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <array>
 
 #include "app/context.h"
 #include "display/restore.h"
@@ -23,7 +22,7 @@ struct CellRun {
 
 // Everything before the kanji. Lead bytes 0x85, 0x86 and the gaps between
 // runs have no glyphs.
-constexpr CellRun kRuns[] = {
+const CellRun kRuns[] = {
     {0x81, 0x40, 0x7E, 0},   {0x81, 0x80, 0xAC, 63},  {0x81, 0xB8, 0xBF, 108}, {0x81, 0xC8, 0xCE, 116},
     {0x81, 0xDA, 0xE8, 123}, {0x81, 0xF0, 0xF7, 138}, {0x81, 0xFC, 0xFC, 146}, {0x82, 0x4F, 0x58, 147},
     {0x82, 0x60, 0x79, 157}, {0x82, 0x81, 0x9A, 183}, {0x82, 0x9F, 0xF1, 209}, {0x83, 0x40, 0x7E, 293},
@@ -39,11 +38,11 @@ struct KanjiBlock {
   uint8_t firstLead, lastLead;
   uint16_t cell;
 };
-constexpr KanjiBlock kKanji[] = {{0x89, 0x97, 702}, {0x99, 0x9F, 3667}, {0xE0, 0xE9, 4983}};
+const KanjiBlock kKanji[] = {{0x89, 0x97, 702}, {0x99, 0x9F, 3667}, {0xE0, 0xE9, 4983}};
 
 // Full-width twins of the single-byte characters, by byte - 0x20 for ASCII
 // and byte - 0xA0 for the half-width katakana.
-constexpr uint16_t kAsciiTwins[95] = {
+const uint16_t kAsciiTwins[95] = {
     0x8140, 0x8149, 0x8168, 0x8194, 0x8190, 0x8193, 0x8195, 0x8166, 0x8169, 0x816A,  // space to )
     0x8196, 0x817B, 0x8143, 0x817C, 0x8144, 0x815E,                                  // * + , - . /
     0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255, 0x8256, 0x8257, 0x8258,  // 0-9
@@ -57,7 +56,7 @@ constexpr uint16_t kAsciiTwins[95] = {
     0x8295, 0x8296, 0x8297, 0x8298, 0x8299, 0x829A,                                  // u-z
     0x816F, 0x8162, 0x8170, 0x8160,                                                  // { | } ~
 };
-constexpr uint16_t kKanaTwins[64] = {
+const uint16_t kKanaTwins[64] = {
     0x8140, 0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8383,
     0x8385, 0x8387, 0x8362, 0x815B, 0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E, 0x8350,
     0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E, 0x8360, 0x8363, 0x8365, 0x8367, 0x8369, 0x836A,
@@ -67,21 +66,23 @@ constexpr uint16_t kKanaTwins[64] = {
 
 // What a character without a glyph shows: the geta mark, the typesetter's
 // sign for a missing character, so a name with a gap is seen to have one.
-constexpr unsigned kMissingGlyph = 0x81AC;
+const unsigned kMissingGlyph = 0x81AC;
 
 // Trace lines stay under the trace's own line limit.
-constexpr size_t kTraceText = 4096;
+const size_t kTraceText = 4096;
 
 }  // namespace
 
 int GlyphIndex(unsigned lead, unsigned trail) {
   if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return -1;
-  for (const KanjiBlock& k : kKanji) {
+  for (size_t i = 0; i < sizeof kKanji / sizeof kKanji[0]; ++i) {
+    const KanjiBlock& k = kKanji[i];
     if (lead >= k.firstLead && lead <= k.lastLead) {
       return k.cell + 188 * static_cast<int>(lead - k.firstLead) + static_cast<int>(trail - (trail < 0x7F ? 0x40 : 0x41));
     }
   }
-  for (const CellRun& r : kRuns) {
+  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0]; ++i) {
+    const CellRun& r = kRuns[i];
     if (lead == r.lead && trail >= r.first && trail <= r.last) return r.cell + static_cast<int>(trail - r.first);
   }
   return -1;
@@ -101,7 +102,7 @@ void DrawText(int x, int y, const char* text) {
   }
   SDL_Surface* atlas = App.FontAtlas;
   SDL_Surface* screen = App.ScreenSurface;
-  if (atlas == nullptr || screen == nullptr) return;
+  if (atlas == NULL || screen == NULL) return;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const size_t n = strlen(text);
   for (size_t i = 0; i < n;) {

@@ -2,11 +2,11 @@
 // at the right edge.
 #pragma once
 
-constexpr int kCellW = 12;
-constexpr int kCellH = 13;
-constexpr int kAtlasColumns = 32;
-constexpr int kTextStep = 10;
-constexpr int kLineHeight = 12;
+const int kCellW = 12;
+const int kCellH = 13;
+const int kAtlasColumns = 32;
+const int kTextStep = 10;
+const int kLineHeight = 12;
 
 // Atlas cell of a double-byte character, or -1 when the pair has no glyph.
 int GlyphIndex(unsigned lead, unsigned trail);

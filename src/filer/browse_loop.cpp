@@ -13,7 +13,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/messages.h"
-#include "display/sjis_literal.h"
+#include "display/texts.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
@@ -28,10 +28,9 @@
 
 namespace {
 
-constexpr int kListTop = 36;
-constexpr int kLabelBytes = 18;
-constexpr auto kUpArrowText = sjis::Literal<4>("↑");
-constexpr const char* kUpArrow = kUpArrowText.data();  // the parent entry's name
+const int kListTop = 36;
+const int kLabelBytes = 18;
+const char* const kUpArrow = texts::UpArrow;  // the parent entry's name
 
 int RowY(int row) { return kListTop + kLineHeight * row; }
 
@@ -112,7 +111,7 @@ void DrawRow(int row, int prefixLen) {
 }
 
 // Out of line, like MoveCursor, so that a profiler can count one of each.
-[[gnu::noinline]] void RedrawPage() {
+__attribute__((noinline)) void RedrawPage() {
   RestoreScreen();
   char prefix[kPathBuf];
   Utf8ToSjis(App.DirPrefix, prefix);
@@ -139,7 +138,7 @@ void TurnPage(int page) {
 
 // The cursor follows the button at once: one cell restored, one glyph drawn,
 // the frame presented before waiting for the release.
-[[gnu::noinline]] void MoveCursor(int row) {
+__attribute__((noinline)) void MoveCursor(int row) {
   RestoreCell(0, RowY(App.CursorRow));
   DrawText(0, RowY(row), ">");
   App.CursorRow = row;
@@ -147,7 +146,7 @@ void TurnPage(int page) {
   plat::Flip(App.ScreenSurface);
 }
 
-void CursorButton(int row, Button b) {
+void CursorButton(int row, Button::Value b) {
   MoveCursor(row);
   WaitRelease(b);
   // A full redraw wanted earlier in the pass still happens.

@@ -1,7 +1,7 @@
 // Filer mode: the screen ZENTORA shows for most of its life.
 #pragma once
 
-[[noreturn]] void BrowseLoop();
+__attribute__((noreturn)) void BrowseLoop();
 // The mode words of the status line in the current Language: slots 0..5 the
 // operation names, slot 9 FILE, each cut after 18 bytes.
 void FillModeLabels();

@@ -5,32 +5,27 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "display/restore.h"
-#include "display/sjis_literal.h"
+#include "display/texts.h"
 #include "display/text.h"
 #include "filer/operations_menu.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr auto kArrowText = sjis::Literal<4>("→");
-constexpr const char* kArrow = kArrowText.data();
-constexpr auto kHelpJa = sjis::Literal<32>("決定:B　キャンセル:A");
-constexpr auto kYesJa = sjis::Literal<8>("はい");
-constexpr auto kNoJa = sjis::Literal<8>("いいえ");
-constexpr auto kHelpEn = sjis::Literal<32>("OK:B　CANCEL:A");
-constexpr int kArrowX = 50;
-constexpr int kYesRow = 3;  // the no row is the one below
+const char* const kArrow = texts::RightArrow;
+const int kArrowX = 50;
+const int kYesRow = 3;  // the no row is the one below
 
 }  // namespace
 
 ConfirmResult ConfirmDialog(int anchor, int language) {
   DrawText(kArrowX, BlockRowY(anchor, kYesRow + 1), kArrow);
   if (language == 0) {
-    DrawText(120, BlockRowY(anchor, 2), kHelpJa.data());
-    DrawText(70, BlockRowY(anchor, 3), kYesJa.data());
-    DrawText(70, BlockRowY(anchor, 4), kNoJa.data());
+    DrawText(120, BlockRowY(anchor, 2), texts::DialogHelpJa);
+    DrawText(70, BlockRowY(anchor, 3), texts::DialogYesJa);
+    DrawText(70, BlockRowY(anchor, 4), texts::DialogNoJa);
   } else if (language == 1) {
-    DrawText(120, BlockRowY(anchor, 3), kHelpEn.data());
+    DrawText(120, BlockRowY(anchor, 3), texts::DialogHelpEn);
     DrawText(70, BlockRowY(anchor, 3), "YES");
     DrawText(70, BlockRowY(anchor, 4), "NO");
   }

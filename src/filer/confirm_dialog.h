@@ -1,6 +1,6 @@
 // The yes/no question inside the operation block.
 #pragma once
 
-enum ConfirmResult : int { ConfirmYes = 0, ConfirmNo = 1, ConfirmCancel = 2 };
+enum ConfirmResult { ConfirmYes = 0, ConfirmNo = 1, ConfirmCancel = 2 };
 
 ConfirmResult ConfirmDialog(int anchor, int language);

@@ -33,12 +33,12 @@ void DirectoryScan(char* path) {
   // A directory that cannot be opened adds nothing: the list keeps only what
   // the caller put there (the parent entry).
   DIR* dir = plat::OpenDir(path);
-  if (dir == nullptr) return;
+  if (dir == NULL) return;
   // The names go right after the directory's '/', which the root already ends with.
   size_t base = len == 1 ? 1 : len + 1;
   bool examined = false;
   struct dirent* ent;
-  while ((ent = readdir(dir)) != nullptr) {
+  while ((ent = readdir(dir)) != NULL) {
     const char* name = ent->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     size_t nameLen = strlen(name);

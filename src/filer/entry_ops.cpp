@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr Uint32 kResultDelay = 2000;
-constexpr int kLabelFile = 9;
+const Uint32 kResultDelay = 2000;
+const int kLabelFile = 9;
 
 void StatusWithLabel(int slot) {
   DrawStatusLine(App.Language, App.ModelFlags, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1,

@@ -10,7 +10,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/messages.h"
-#include "display/sjis_literal.h"
+#include "display/texts.h"
 #include "display/restore.h"
 #include "display/status_line.h"
 #include "display/text.h"
@@ -21,12 +21,11 @@
 
 namespace {
 
-constexpr int kMenuRows = 6;
-constexpr int kArrowX = 30;
-constexpr int kNameX = 50;
-constexpr int kKeyX = 170;
-constexpr auto kRightArrowText = sjis::Literal<4>("→");
-constexpr const char* kRightArrow = kRightArrowText.data();
+const int kMenuRows = 6;
+const int kArrowX = 30;
+const int kNameX = 50;
+const int kKeyX = 170;
+const char* const kRightArrow = texts::RightArrow;
 
 // What the menu was opened on; fixed while it is open.
 struct MenuContext {

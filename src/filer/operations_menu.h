@@ -2,7 +2,7 @@
 // every operation draw in.
 #pragma once
 
-enum MenuItem : int { ItemCopy = 0, ItemMove = 1, ItemPaste = 2, ItemRename = 3, ItemDelete = 4, ItemMakeDir = 5 };
+enum MenuItem { ItemCopy = 0, ItemMove = 1, ItemPaste = 2, ItemRename = 3, ItemDelete = 4, ItemMakeDir = 5 };
 
 int MenuAnchor(int cursorRow);
 // y of block row i for an anchor.

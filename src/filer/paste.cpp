@@ -15,7 +15,7 @@
 
 #include "app/context.h"
 #include "display/messages.h"
-#include "display/sjis_literal.h"
+#include "display/texts.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
@@ -26,16 +26,15 @@
 namespace {
 
 // The extension field: the dot, at most 8 more bytes, the terminator.
-constexpr int kExtField = 10;
-constexpr int kBarCells = 30;
-constexpr Uint32 kResultDelay = 2500;
+const int kExtField = 10;
+const int kBarCells = 30;
+const Uint32 kResultDelay = 2500;
 // Large blocks: the card and the page cache are both fastest this way.
-constexpr size_t kCopyBlock = 1 << 20;
-alignas(4096) char g_copyBlock[kCopyBlock];
-constexpr long long kKernelBlock = 64 << 20;
+const size_t kCopyBlock = 1 << 20;
+char g_copyBlock[kCopyBlock] __attribute__((aligned(4096)));
+const long long kKernelBlock = 64 << 20;
 
-constexpr auto kArrowLineText = sjis::Literal<16>("  ↓  %s  ");
-constexpr const char* kArrowLine = kArrowLineText.data();
+const char* const kArrowLine = texts::PasteArrowLine;
 
 struct PasteNames {
   char dirPart[kPathBuf];  // the source's folder with its trailing '/'
@@ -53,16 +52,16 @@ int RowY(int anchor, int row) { return BlockRowY(anchor, row); }
 // counter then goes at the very end ("notes.longextension[0]").
 void SplitSource(const char* path, PasteNames* n) {
   const char* slash = strrchr(path, '/');
-  const char* base = slash != nullptr ? slash + 1 : path;
+  const char* base = slash != NULL ? slash + 1 : path;
   size_t dirLen = static_cast<size_t>(base - path);
   memcpy(n->dirPart, path, dirLen);
   n->dirPart[dirLen] = '\0';
   const char* dot = strrchr(base, '.');
-  if (dot == base || (dot != nullptr && strlen(dot) >= static_cast<size_t>(kExtField))) dot = nullptr;
-  size_t stemLen = dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base);
+  if (dot == base || (dot != NULL && strlen(dot) >= static_cast<size_t>(kExtField))) dot = NULL;
+  size_t stemLen = dot != NULL ? static_cast<size_t>(dot - base) : strlen(base);
   memcpy(n->stem, base, stemLen);
   n->stem[stemLen] = '\0';
-  snprintf(n->ext, sizeof n->ext, "%s", dot != nullptr ? dot : "");
+  snprintf(n->ext, sizeof n->ext, "%s", dot != NULL ? dot : "");
 }
 
 // Anything at all under the name counts, a dangling link or an unreadable
@@ -162,14 +161,14 @@ bool Append(int out, const char* p, long long len, long long* done, Bar* bar, bo
   while (len > 0) {
     long long piece = len;
     if (bar->cells < kBarCells && bar->nextAt - *done <= piece) piece = bar->nextAt - *done;
-    if (p == nullptr || AllZero(p, static_cast<size_t>(piece))) {
+    if (p == NULL || AllZero(p, static_cast<size_t>(piece))) {
       if (lseek(out, static_cast<off_t>(piece), SEEK_CUR) < 0) return false;
       *endsInHole = true;
     } else {
       if (!WriteAll(out, p, static_cast<size_t>(piece))) return false;
       *endsInHole = false;
     }
-    if (p != nullptr) p += piece;
+    if (p != NULL) p += piece;
     len -= piece;
     *done += piece;
     ShowProgress(bar, *done);
@@ -185,7 +184,7 @@ long long KernelCopy(int in, int out, long long len, const Bar* bar, long long d
   if (bar->cells < kBarCells && bar->nextAt - done < len) len = bar->nextAt - done;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 27))
   for (;;) {
-    ssize_t got = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(len), 0);
+    ssize_t got = copy_file_range(in, NULL, out, NULL, static_cast<size_t>(len), 0);
     if (got >= 0) return got;
     if (errno == EINTR) continue;
     *unsupported = errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
@@ -218,7 +217,7 @@ bool CopyBytes(int in, int out, Bar* bar) {
     }
     // (Where holes cannot be asked for, everything is read.)
     if (holeEnd > done) {
-      if (!Append(out, nullptr, holeEnd - done, &done, bar, &endsInHole)) return false;
+      if (!Append(out, NULL, holeEnd - done, &done, bar, &endsInHole)) return false;
     }
     if (lseek(in, static_cast<off_t>(done), SEEK_SET) < 0) return false;
     if (kernel) {
@@ -281,7 +280,7 @@ bool CopyToDestination(int anchor, int in, long long size) {
   for (int row = 6; row <= 8; ++row) RestoreRow(RowY(anchor, row));
   DrawText(0, RowY(anchor, 7), "[");
   DrawText(310, RowY(anchor, 7), "]");
-  Bar bar{size / kBarCells, 1, 0, RowY(anchor, 7)};
+  Bar bar = {size / kBarCells, 1, 0, RowY(anchor, 7)};
   bool ok = CopyBytes(in, out, &bar);
   if (ok) {
     RestoreRow(RowY(anchor, 7));

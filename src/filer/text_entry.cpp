@@ -8,7 +8,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "display/restore.h"
-#include "display/sjis_literal.h"
+#include "display/texts.h"
 #include "display/text.h"
 #include "filer/operations_menu.h"
 #include "platform/platform.h"
@@ -16,18 +16,14 @@
 namespace {
 
 // j stands twice, so the cycle has 41 steps and passing j takes two presses.
-constexpr char kNameCharset[] = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
-constexpr int kCharsetLast = 40;
-static_assert(sizeof kNameCharset - 1 == kCharsetLast + 1, "41 characters");
+const char kNameCharset[] = " _.-abcdefghijjklmnopqrstuvwxyz0123456789";
+const int kCharsetLast = 40;
+typedef char CharsetIs41[sizeof kNameCharset - 1 == kCharsetLast + 1 ? 1 : -1];
 
-constexpr auto kHelpJaText = sjis::Literal<64>("移動：←→　文字変更：↑↓　決定：B キャンセル：A");
-constexpr auto kHelpEnText = sjis::Literal<64>("MOVE：←→　CHANGE：↑↓　OK：B CANCEL：A");
-constexpr auto kDownArrowText = sjis::Literal<4>("↓");  // above the position
-constexpr auto kUpArrowText = sjis::Literal<4>("↑");    // below it
-constexpr const char* kHelpJa = kHelpJaText.data();
-constexpr const char* kHelpEn = kHelpEnText.data();
-constexpr const char* kDownArrow = kDownArrowText.data();
-constexpr const char* kUpArrow = kUpArrowText.data();
+const char* const kHelpJa = texts::EditorHelpJa;
+const char* const kHelpEn = texts::EditorHelpEn;
+const char* const kDownArrow = texts::DownArrow;  // above the position
+const char* const kUpArrow = texts::UpArrow;  // below it
 
 int CellX(int position) { return 30 + 10 * position; }
 

@@ -13,7 +13,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/restore.h"
-#include "display/sjis_literal.h"
+#include "display/texts.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
 #include "display/text.h"
@@ -25,20 +25,17 @@
 namespace {
 
 // Shift-JIS texts of the launcher.
-constexpr auto kHeaderJa = sjis::Literal<16>("起動：%s");
-constexpr auto kModeWordJa = sjis::Literal<8>("起動");
-constexpr auto kNoProgramsJa = sjis::Literal<32>("GPE/GPUファイルがありません");
-constexpr const char* kHeaderFormat[2] = {kHeaderJa.data(), "RUN:%s"};
-constexpr const char* kModeWord[2] = {kModeWordJa.data(), "RUN"};
-constexpr const char* kNoPrograms[2] = {kNoProgramsJa.data(), "GPE/GPU FILE NOT FOUND"};
+const char* const kHeaderFormat[2] = {texts::LauncherHeaderJa, "RUN:%s"};
+const char* const kModeWord[2] = {texts::LauncherModeWordJa, "RUN"};
+const char* const kNoPrograms[2] = {texts::NoProgramsJa, "GPE/GPU FILE NOT FOUND"};
 
-constexpr int kHelpLauncher = 1;
-constexpr int kListY = 36;
-constexpr int kNameX = 12;
-constexpr int kEdgeX = 312;  // the glyph landing here would wrap: erased
-constexpr int kIconX = 180;
-constexpr int kIconSize = 32;
-constexpr Uint32 kEmptyMessageMs = 2500;
+const int kHelpLauncher = 1;
+const int kListY = 36;
+const int kNameX = 12;
+const int kEdgeX = 312;  // the glyph landing here would wrap: erased
+const int kIconX = 180;
+const int kIconSize = 32;
+const Uint32 kEmptyMessageMs = 2500;
 
 struct LauncherRoot {
   const char* path;   // what is scanned, no trailing '/'
@@ -47,9 +44,12 @@ struct LauncherRoot {
 };
 
 LauncherRoot RootOf(int index, int modelFlags) {
-  if (index == 0) return {"/mnt/sd", "/mnt/sd/", 7};
-  if (modelFlags == kModelF200) return {"/usr/games", "/usr/games/", 10};
-  return {"/mnt/nand", "/mnt/nand/", 9};
+  static const LauncherRoot kSd = {"/mnt/sd", "/mnt/sd/", 7};
+  static const LauncherRoot kGames = {"/usr/games", "/usr/games/", 10};
+  static const LauncherRoot kNand = {"/mnt/nand", "/mnt/nand/", 9};
+  if (index == 0) return kSd;
+  if (modelFlags == kModelF200) return kGames;
+  return kNand;
 }
 
 // The language indexes the launcher's own texts; anything but 1 reads as 0.
@@ -96,31 +96,31 @@ void DrawIcon(SDL_Surface** icon) {
   char path[kPathBuf];
   snprintf(path, sizeof path, "%s", App.FileScanTable[App.SelectedIndex]);
   char* dot = strrchr(path, '.');
-  if (dot != nullptr) *dot = '\0';
+  if (dot != NULL) *dot = '\0';
   strncat(path, ".png", sizeof path - strlen(path) - 1);
 
   // Nine glyph cells cover x 180..211, y 0..31.
-  constexpr int kCellXs[3] = {180, 190, 200};
-  constexpr int kCellYs[3] = {0, 9, 19};
-  for (int y : kCellYs) {
-    for (int x : kCellXs) RestoreCell(x, y);
+  const int kCellXs[3] = {180, 190, 200};
+  const int kCellYs[3] = {0, 9, 19};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) RestoreCell(kCellXs[i], kCellYs[j]);
   }
   FILE* f = plat::Fopen(path, "rb");
-  if (f == nullptr) return;
+  if (f == NULL) return;
   fclose(f);
   SDL_RWops* rw = plat::RWFromFile(path, "rb");
-  if (rw == nullptr) return;
+  if (rw == NULL) return;
   SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
   SDL_RWclose(rw);
-  if (loaded == nullptr) return;  // undecodable: the area shows the Wallpaper
-  if (*icon != nullptr) SDL_FreeSurface(*icon);
+  if (loaded == NULL) return;  // undecodable: the area shows the Wallpaper
+  if (*icon != NULL) SDL_FreeSurface(*icon);
   *icon = loaded;
   BlitRegion(*icon, App.ScreenSurface, 0, 0, kIconX, 0, kIconSize, kIconSize);
 }
 
 // A cursor move draws and presents at once; a full redraw already wanted in
 // this pass (a page turned while the arrow is held) must still happen.
-void MoveCursor(int newRow, Button held) {
+void MoveCursor(int newRow, Button::Value held) {
   RestoreCell(0, RowY(App.CursorRow));
   DrawText(0, RowY(newRow), ">");
   App.CursorRow = newRow;
@@ -130,7 +130,7 @@ void MoveCursor(int newRow, Button held) {
   if (App.RedrawState != 1) App.RedrawState = 2;
 }
 
-void TurnPage(int newPage, Button held) {
+void TurnPage(int newPage, Button::Value held) {
   App.PageIndex = newPage;
   App.SelectedIndex = kPageRows * App.PageIndex;
   DrawText(0, kListY, ">");
@@ -146,7 +146,7 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
   char rootCopy[kPathBuf];
   int rootIndex = 0;
   int skinResult = SkinAny;
-  SDL_Surface* icon = nullptr;
+  SDL_Surface* icon = NULL;
   bool leave = false;
 
   while (!leave) {
@@ -245,7 +245,7 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
     }
     // End of a root: back to the filer, or on to the second root.
   }
-  if (icon != nullptr) SDL_FreeSurface(icon);
+  if (icon != NULL) SDL_FreeSurface(icon);
   *outLanguage = language;
   *outSkin = skinResult;
 }

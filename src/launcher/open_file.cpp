@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr const char* kAssociationsFile = "./extdata.dat";
-constexpr int kLineBuf = 255;
-constexpr int kAssocSlots = 50;
-constexpr int kAssocConsulted = 49;
-constexpr int kExtBuf = 50;    // extension, dot included: 49 bytes
-constexpr int kArgBuf = 50;    // one argument: 49 bytes
-constexpr int kProgBuf = 255;  // program folder, program name
-constexpr int kExtDotLimit = 120;  // a last '.' this far into the name starts no extension
-constexpr const char* kAbsent = "***";
+const char* const kAssociationsFile = "./extdata.dat";
+const int kLineBuf = 255;
+const int kAssocSlots = 50;
+const int kAssocConsulted = 49;
+const int kExtBuf = 50;    // extension, dot included: 49 bytes
+const int kArgBuf = 50;    // one argument: 49 bytes
+const int kProgBuf = 255;  // program folder, program name
+const int kExtDotLimit = 120;  // a last '.' this far into the name starts no extension
+const char* const kAbsent = "***";
 
 struct Association {
   bool usable;  // has a ',' and every field fits
@@ -55,7 +55,7 @@ void ParseLine(char* line, Association* a) {
   a->usable = false;
 
   char* comma = strchr(line, ',');
-  if (comma == nullptr) return;  // no program: matches nothing
+  if (comma == NULL) return;  // no program: matches nothing
   // Extensions are compared on their first 49 bytes, like the file's own.
   size_t extLen = static_cast<size_t>(comma - line);
   if (extLen > kExtBuf - 1) extLen = kExtBuf - 1;
@@ -73,23 +73,23 @@ void ParseLine(char* line, Association* a) {
   // ones included. Arguments past the second have no field and are ignored.
   char* word = text;
   char* space = strchr(word, ' ');
-  size_t wordLen = space != nullptr ? static_cast<size_t>(space - word) : strlen(word);
-  if (space != nullptr) {
+  size_t wordLen = space != NULL ? static_cast<size_t>(space - word) : strlen(word);
+  if (space != NULL) {
     char* argStart = space + 1;
     char* fields[2] = {a->arg1, a->arg2};
-    for (int i = 0; i < 2 && argStart != nullptr; ++i) {
+    for (int i = 0; i < 2 && argStart != NULL; ++i) {
       char* end = strchr(argStart, ' ');
-      size_t len = end != nullptr ? static_cast<size_t>(end - argStart) : strlen(argStart);
+      size_t len = end != NULL ? static_cast<size_t>(end - argStart) : strlen(argStart);
       // A cut argument would be a different argument: the line is not used.
       if (!SetField(fields[i], kArgBuf, argStart, len)) return;
-      argStart = end != nullptr ? end + 1 : nullptr;
+      argStart = end != NULL ? end + 1 : NULL;
     }
   }
 
   // Folder and name come from the program word alone, so a '/' in an
   // argument cannot move them.
   const char* slash = static_cast<const char*>(memrchr(word, '/', wordLen));
-  if (slash != nullptr) {
+  if (slash != NULL) {
     size_t dirLen = static_cast<size_t>(slash - word) + 1;
     if (!SetField(a->dir, sizeof a->dir, word, dirLen)) return;
     if (!SetField(a->name, sizeof a->name, slash + 1, wordLen - dirLen)) return;
@@ -104,9 +104,9 @@ void ParseLine(char* line, Association* a) {
 void ReadAssociations(AssociationTable* t) {
   t->count = 0;
   FILE* f = fopen(kAssociationsFile, "rb");
-  if (f == nullptr) return;
+  if (f == NULL) return;
   char line[kLineBuf];
-  while (t->count < kAssocConsulted && fgets(line, sizeof line, f) != nullptr) {
+  while (t->count < kAssocConsulted && fgets(line, sizeof line, f) != NULL) {
     ParseLine(line, &t->slots[t->count]);
     ++t->count;
   }
@@ -117,7 +117,7 @@ void ReadAssociations(AssociationTable* t) {
 void ExtensionOf(const char* base, char* ext) {
   ext[0] = '\0';
   const char* dot = strrchr(base, '.');
-  if (dot == nullptr || dot - base >= kExtDotLimit) return;
+  if (dot == NULL || dot - base >= kExtDotLimit) return;
   snprintf(ext, kExtBuf, "%s", dot);
 }
 
@@ -126,7 +126,7 @@ void ExtensionOf(const char* base, char* ext) {
 // settings are still found and the next attempt starts from the same place.
 void TryExec(const char* dir, char* const argv[]) {
   // Without its folder the name could start a namesake in another folder.
-  if (dir != nullptr && plat::Chdir(dir) != 0) return;
+  if (dir != NULL && plat::Chdir(dir) != 0) return;
   plat::Exec(argv[0], argv);
   plat::ReturnToStartDir();
 }
@@ -143,7 +143,7 @@ void OpenFile(const char* path) {
   const char* slash = strrchr(path, '/');
   char dir[kPathBuf];
   char base[kPathBuf];
-  size_t dirLen = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+  size_t dirLen = slash != NULL ? static_cast<size_t>(slash - path) + 1 : 0;
   if (dirLen >= sizeof dir || strlen(path + dirLen) >= sizeof base) return;
   memcpy(dir, path, dirLen);
   dir[dirLen] = '\0';
@@ -154,8 +154,8 @@ void OpenFile(const char* path) {
   // The surfaces are kept: exec releases them with the process, and when it
   // fails the caller goes on drawing with them.
   if (strcmp(ext, ".gpe") == 0 || strcmp(ext, ".gpu") == 0) {
-    char* argv[] = {base, nullptr};
-    TryExec(dirLen > 0 ? dir : nullptr, argv);
+    char* argv[] = {base, NULL};
+    TryExec(dirLen > 0 ? dir : NULL, argv);
     return;
   }
   if (ext[0] == '\0') return;
@@ -177,7 +177,7 @@ void OpenFile(const char* path) {
       argv[n++] = a->arg1;
     }
     argv[n++] = hostPath;
-    argv[n] = nullptr;
-    TryExec(strcmp(a->dir, kAbsent) != 0 ? a->dir : nullptr, argv);
+    argv[n] = NULL;
+    TryExec(strcmp(a->dir, kAbsent) != 0 ? a->dir : NULL, argv);
   }
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Every level adds at least "/x" to a path of at most kPathBuf bytes, so the
 // folders on one path never outnumber this.
-constexpr int kDepthMax = kPathBuf / 2 + 1;
+const int kDepthMax = kPathBuf / 2 + 1;
 
 struct FolderId {
   dev_t dev;
@@ -46,7 +46,7 @@ void AddProgram(const char* path, size_t n) {
 
 void Scan(char* path, Ancestors* up) {
   DIR* dir = plat::OpenDir(path);
-  if (dir == nullptr) return;
+  if (dir == NULL) return;
   struct stat self;
   if (fstat(dirfd(dir), &self) != 0 || up->count >= kDepthMax) {
     closedir(dir);
@@ -58,12 +58,14 @@ void Scan(char* path, Ancestors* up) {
       return;
     }
   }
-  up->ids[up->count++] = FolderId{self.st_dev, self.st_ino};
+  up->ids[up->count].dev = self.st_dev;
+  up->ids[up->count].ino = self.st_ino;
+  ++up->count;
 
   const size_t len = strlen(path);
   while (!ListFull()) {
     dirent* e = readdir(dir);
-    if (e == nullptr) break;
+    if (e == NULL) break;
     const char* name = e->d_name;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
     const size_t n = strlen(name);

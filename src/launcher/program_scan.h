@@ -1,7 +1,7 @@
 // Finding every .gpe and .gpu program below a directory, depth first.
 #pragma once
 
-constexpr int kProgramMax = 256;
+const int kProgramMax = 256;
 
 // path: a kPathBuf buffer holding the directory; used as work area.
 void ScanPrograms(char* path);

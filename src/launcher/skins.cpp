@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kSkinPathBuf = 50;  // "./skin/" + name of at most 42 bytes + NUL
+const int kSkinPathBuf = 50;  // "./skin/" + name of at most 42 bytes + NUL
 
 struct SkinList {
   char slots[kSkinSlots][256];
@@ -22,7 +22,7 @@ struct SkinList {
 void ListSkins(SkinList* list) {
   memset(list, 0, sizeof *list);
   DIR* dir = opendir("./skin");
-  if (dir == nullptr) return;
+  if (dir == NULL) return;
   while (dirent* e = readdir(dir)) {
     const char* name = e->d_name;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
@@ -30,7 +30,8 @@ void ListSkins(SkinList* list) {
     // A name that does not fit the path buffer is skipped, never cut.
     if (n + 8 > static_cast<size_t>(kSkinPathBuf)) continue;
     char path[kSkinPathBuf];
-    snprintf(path, sizeof path, "./skin/%s", name);
+    memcpy(path, "./skin/", 7);
+    memcpy(path + 7, name, n + 1);
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) continue;
     if (n < 4 || strcmp(name + n - 4, ".png") != 0) continue;
@@ -41,15 +42,15 @@ void ListSkins(SkinList* list) {
 }
 
 SDL_Surface* LoadSkin(const char* path) {
-  if (path[0] == '\0') return nullptr;
+  if (path[0] == '\0') return NULL;
   SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (rw == nullptr) return nullptr;
+  if (rw == NULL) return NULL;
   SDL_Surface* s = IMG_LoadPNG_RW(rw);
   SDL_RWclose(rw);
-  if (s == nullptr || App.ScreenSurface == nullptr) return s;
+  if (s == NULL || App.ScreenSurface == NULL) return s;
   // Held in the screen's own pixel format, so every restore is a plain copy.
   SDL_Surface* fast = SDL_ConvertSurface(s, App.ScreenSurface->format, SDL_SWSURFACE);
-  if (fast == nullptr) return s;
+  if (fast == NULL) return s;
   SDL_FreeSurface(s);
   return fast;
 }
@@ -61,13 +62,13 @@ int ChooseSkin(int index) {
   ListSkins(&list);
   if (index == SkinAny) index = list.count > 0 ? rand() % list.count : 0;
   if (index < 0 || index >= kSkinSlots) index = 0;
-  if (App.Wallpaper != nullptr) SDL_FreeSurface(App.Wallpaper);
+  if (App.Wallpaper != NULL) SDL_FreeSurface(App.Wallpaper);
   App.Wallpaper = LoadSkin(list.slots[index]);
-  if (App.Wallpaper == nullptr) {
+  if (App.Wallpaper == NULL) {
     index = 0;
     App.Wallpaper = LoadSkin(list.slots[0]);
   }
-  if (App.Wallpaper != nullptr) plat::Trace("skin\t%s", list.slots[index]);
+  if (App.Wallpaper != NULL) plat::Trace("skin\t%s", list.slots[index]);
   RestoreScreen();
   return index;
 }

@@ -1,8 +1,8 @@
 // Skins: PNG images in ./skin, one of them the Wallpaper.
 #pragma once
 
-constexpr int kSkinSlots = 50;
-constexpr int kSkinMax = 49;
+const int kSkinSlots = 50;
+const int kSkinMax = 49;
 
 // Loads skin index (or a random one for SkinAny); returns the index loaded.
 int ChooseSkin(int index);

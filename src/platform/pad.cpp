@@ -23,18 +23,19 @@ struct ButtonName {
   int number;
 };
 
-constexpr ButtonName kButtonNames[] = {
+const ButtonName kButtonNames[] = {
     {"Up", 0},     {"Left", 2}, {"Down", 4}, {"Right", 6}, {"Start", 8},  {"Select", 9},
     {"R", 10},     {"A", 12},   {"B", 13},   {"VolUp", 16}, {"Help", 17},
 };
 
-constexpr int kMaxButton = 18;
+const int kMaxButton = 18;
 
-using LineKind = PadLineKind;
-using ScriptLine = PadLine;
+namespace LineKind = PadLineKind;
+typedef PadLine ScriptLine;
 
 bool ParseButton(const char* word, size_t len, int* out) {
-  for (const ButtonName& b : kButtonNames) {
+  for (size_t i = 0; i < sizeof kButtonNames / sizeof kButtonNames[0]; ++i) {
+    const ButtonName& b = kButtonNames[i];
     if (strlen(b.name) == len && strncmp(b.name, word, len) == 0) {
       *out = b.number;
       return true;
@@ -54,7 +55,8 @@ bool ParseButton(const char* word, size_t len, int* out) {
 }  // namespace
 
 PadLine ParsePadLine(char* text) {
-  ScriptLine line{};
+  ScriptLine line;
+  memset(&line, 0, sizeof line);
   line.kind = LineKind::Bad;
   size_t n = strlen(text);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = '\0';
@@ -93,7 +95,7 @@ PadLine ParsePadLine(char* text) {
   p = end;
   while (*p == ' ' || *p == '\t') ++p;
   if (*p != '\0') {
-    char* stop = nullptr;
+    char* stop = NULL;
     errno = 0;
     long c = strtol(p, &stop, 10);
     if (stop == p || *stop != '\0' || c < 1 || errno != 0) return line;
@@ -174,7 +176,7 @@ int EventDescriptor() {
 #ifdef SDL_VIDEO_DRIVER_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWMInfo(&info) == 1 && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+  if (SDL_GetWMInfo(&info) == 1 && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != NULL) {
     return ConnectionNumber(info.info.x11.display);
   }
 #endif
@@ -186,14 +188,14 @@ int EventDescriptor() {
 
 bool ReplayOpen(const char* path) {
   FILE* f = fopen(path, "r");
-  if (f == nullptr) {
+  if (f == NULL) {
     fprintf(stderr, "zentora: pad script %s: %s\n", path, strerror(errno));
     return false;
   }
   // Check the whole script first: a bad line stops the program before it starts.
   char buf[2048];
   int lineNo = 0;
-  while (fgets(buf, sizeof buf, f) != nullptr) {
+  while (fgets(buf, sizeof buf, f) != NULL) {
     ++lineNo;
     char copy[2048];
     snprintf(copy, sizeof copy, "%s", buf);
@@ -216,7 +218,7 @@ bool ReplayOpen(const char* path) {
 void ReplayRefresh() {
   while (g_plat.scriptLeft == 0) {
     char buf[2048];
-    if (fgets(buf, sizeof buf, g_plat.script) == nullptr) Exit(0);
+    if (fgets(buf, sizeof buf, g_plat.script) == NULL) Exit(0);
     ++g_plat.scriptLine;
     ScriptLine line = ParsePadLine(buf);
     if (line.kind == LineKind::Shot) {
@@ -231,9 +233,9 @@ void ReplayRefresh() {
 
 SDL_Joystick* PadOpen(int index) {
 #ifndef ZENTORA_CONSOLE
-  if (g_plat.replay) return nullptr;
+  if (g_plat.replay) return NULL;
   g_plat.eventFd = EventDescriptor();
-  if (SDL_NumJoysticks() <= index) return nullptr;
+  if (SDL_NumJoysticks() <= index) return NULL;
   SDL_JoystickEventState(SDL_ENABLE);
 #endif
   return SDL_JoystickOpen(index);
@@ -258,7 +260,7 @@ int PadButton(SDL_Joystick* pad, int n) {
   return SDL_JoystickGetButton(pad, n);
 #else
   if ((g_plat.keyState >> n) & 1) return 1;
-  return pad != nullptr ? SDL_JoystickGetButton(pad, n) : 0;
+  return pad != NULL ? SDL_JoystickGetButton(pad, n) : 0;
 #endif
 }
 

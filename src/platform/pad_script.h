@@ -6,10 +6,12 @@
 
 namespace plat {
 
-enum class PadLineKind { Skip, State, Shot, Bad };
+namespace PadLineKind {
+enum Value { Skip, State, Shot, Bad };
+}  // namespace PadLineKind
 
 struct PadLine {
-  PadLineKind kind;
+  PadLineKind::Value kind;
   Uint32 state;  // bit n: button n held
   long count;    // refreshes the state is held, at least 1
   char shot[1024];

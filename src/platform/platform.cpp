@@ -17,7 +17,7 @@ PlatformState g_plat;
 
 namespace {
 
-constexpr const char* kTitle = "ZENTORA 1.3";
+const char* const kTitle = "ZENTORA 1.3";
 
 void PrintHelp() {
   printf(
@@ -46,7 +46,7 @@ void PrintHelp() {
 }
 
 bool ParseScale(const char* text, int* out) {
-  char* end = nullptr;
+  char* end = NULL;
   long v = strtol(text, &end, 10);
   if (end == text || *end != '\0' || v < 1 || v > 8) return false;
   *out = static_cast<int>(v);
@@ -55,7 +55,7 @@ bool ParseScale(const char* text, int* out) {
 
 bool SetRoot(const char* dir) {
   char resolved[PATH_MAX];
-  if (realpath(dir, resolved) == nullptr) {
+  if (realpath(dir, resolved) == NULL) {
     fprintf(stderr, "zentora: storage root %s: %s\n", dir, strerror(errno));
     return false;
   }
@@ -99,16 +99,16 @@ int Init(int argc, char** argv) {
     }
     // Anything else is ignored, as on the console.
   }
-  if (scale != nullptr && *scale != '\0' && !ParseScale(scale, &g_plat.scale)) {
+  if (scale != NULL && *scale != '\0' && !ParseScale(scale, &g_plat.scale)) {
     fprintf(stderr, "zentora: scale must be a whole number from 1 to 8, not %s\n", scale);
     return 2;
   }
-  if (root != nullptr && *root != '\0' && !SetRoot(root)) return 2;
+  if (root != NULL && *root != '\0' && !SetRoot(root)) return 2;
 
   g_plat.startDirFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
   const char* trace = getenv("ZENTORA_TRACE");
-  if (trace != nullptr && *trace != '\0') {
+  if (trace != NULL && *trace != '\0') {
     g_plat.traceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (g_plat.traceFd < 0) {
       fprintf(stderr, "zentora: trace %s: %s\n", trace, strerror(errno));
@@ -116,7 +116,7 @@ int Init(int argc, char** argv) {
     }
   }
   const char* pad = getenv("ZENTORA_PAD");
-  if (pad != nullptr && *pad != '\0') {
+  if (pad != NULL && *pad != '\0') {
     if (!ReplayOpen(pad)) return 2;
   }
   return -1;
@@ -156,9 +156,9 @@ int Open(const char* path, int flags, mode_t mode) {
 // Every change to the storage goes to the trace (console paths), so a replay
 // can account for each file that is gone or new.
 namespace {
-int Traced(int result, const char* what, const char* a, const char* b = nullptr) {
+int Traced(int result, const char* what, const char* a, const char* b = NULL) {
   if (result == 0 && g_plat.traceFd >= 0) {
-    if (b != nullptr) Trace("%s\t%s\t%s", what, a, b);
+    if (b != NULL) Trace("%s\t%s\t%s", what, a, b);
     else Trace("%s\t%s", what, a);
   }
   return result;
@@ -241,10 +241,10 @@ int Exec(const char* prog, char* const argv[]) {
   Host(prog, h);
   if (g_plat.traceFd >= 0) {
     char cwd[kHostPathMax];
-    if (getcwd(cwd, sizeof cwd) == nullptr) snprintf(cwd, sizeof cwd, "?");
+    if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
     char line[8192];
     int n = snprintf(line, sizeof line, "exec\t%s\t%s", cwd, h);
-    for (int i = 0; argv[i] != nullptr && n < static_cast<int>(sizeof line); ++i) {
+    for (int i = 0; argv[i] != NULL && n < static_cast<int>(sizeof line); ++i) {
       n += snprintf(line + n, sizeof line - n, "\t%s", argv[i]);
     }
     Trace("%s", line);

@@ -16,7 +16,7 @@
 namespace plat {
 
 // Host paths may be longer than console paths: the root is prepended.
-constexpr int kHostPathMax = 4608;
+const int kHostPathMax = 4608;
 
 // Reads options and environment. Returns -1 to go on, or an exit status
 // (after --help, --version or a bad option/script).
@@ -70,6 +70,6 @@ bool Tracing();
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the program (window closed, script used up, no way back to the menu).
-[[noreturn]] void Exit(int code);
+__attribute__((noreturn)) void Exit(int code);
 
 }  // namespace plat

@@ -55,13 +55,13 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
   SDL_WM_SetCaption("ZENTORA", "ZENTORA");
   int s = g_plat.replay ? 1 : g_plat.scale;
   g_plat.window = SDL_SetVideoMode(w * s, h * s, bpp, flags);
-  if (g_plat.window == nullptr) return nullptr;
+  if (g_plat.window == NULL) return NULL;
   SDL_PixelFormat* f = g_plat.window->format;
   if (s == 1 && f->BitsPerPixel == 16) {
     g_plat.screen = g_plat.window;
   } else {
     g_plat.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-    if (g_plat.screen == nullptr) return nullptr;
+    if (g_plat.screen == NULL) return NULL;
   }
   SDL_PixelFormat* sf = g_plat.screen->format;
   // The desktop skips frames that show nothing new; a replay keeps every
@@ -77,10 +77,10 @@ void Flip(SDL_Surface* screen) {
   SDL_Flip(screen);
 #else
   if (g_plat.replay) {
-    if (g_plat.replayShots && g_plat.presented != nullptr) KeepPresented(screen);
+    if (g_plat.replayShots && g_plat.presented != NULL) KeepPresented(screen);
     return;
   }
-  if (g_plat.presented != nullptr) {
+  if (g_plat.presented != NULL) {
     // An idle loop presents the same picture again and again: only changes
     // reach the window, so an idle ZENTORA costs next to nothing.
     if (SameAsPresented(screen)) return;
@@ -88,7 +88,7 @@ void Flip(SDL_Surface* screen) {
   }
   if (screen != g_plat.window) {
     if (g_plat.scale == 1 || g_plat.window->format->BitsPerPixel != 16) {
-      SDL_BlitSurface(screen, nullptr, g_plat.window, nullptr);
+      SDL_BlitSurface(screen, NULL, g_plat.window, NULL);
     } else {
       ScaleInto(screen, g_plat.window, g_plat.scale);
     }
@@ -104,8 +104,8 @@ void Delay(Uint32 ms) {
 
 void WriteShot(const char* path) {
   SDL_Surface* frame = g_plat.presented;
-  if (frame == nullptr) return;
-  if (!g_plat.presentedValid) SDL_FillRect(frame, nullptr, 0);
+  if (frame == NULL) return;
+  if (!g_plat.presentedValid) SDL_FillRect(frame, NULL, 0);
   if (SDL_SaveBMP(frame, path) != 0) fprintf(stderr, "zentora: shot %s: %s\n", path, SDL_GetError());
   Trace("shot\t%s", path);
 }
