@@ -7,6 +7,7 @@
 #   kanji   names of 36 kanji (108 bytes)
 #   long    names of 119 bytes, the longest a slot holds below /mnt/sd/
 #   launch  48 programs with 32 x 32 icons in folders below /mnt/sd
+#   bare    the same programs without icons
 # Only files: a folder's size is the file system's own, and the pictures must
 # not depend on it. Sizes vary (sparse files) over the KB and MB formats.
 PAGE_KINDS="ascii mixed kanji long"
@@ -55,11 +56,11 @@ make_pages() {
         name=${name:0:119}
         _size "$sd/$name" $((10#$i))
       done ;;
-    launch)
+    launch|bare)
       for i in $(seq 1 48); do
         mkdir -p "$sd/games/Adventure Quest $i"
         printf '#!/bin/sh\n' > "$sd/games/Adventure Quest $i/aquest$i.gpe"
-        _icon "$sd/games/Adventure Quest $i/aquest$i.png" "$i"
+        [ "$kind" = bare ] || _icon "$sd/games/Adventure Quest $i/aquest$i.png" "$i"
       done ;;
     *) echo "make_pages: unknown kind $kind" >&2; return 1 ;;
   esac
