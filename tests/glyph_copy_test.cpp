@@ -1,6 +1,6 @@
-// The hand-made glyph copy gives SDL's blit's pixels, clipping included, for
-// every kind of atlas; and a text cut where the caller erases anyway leaves
-// the same picture as the whole text.
+// The hand-made glyph copy and restores give SDL's blit's pixels, clipping
+// included, for every kind of atlas and wallpaper; and a text cut where the
+// caller erases anyway leaves the same picture as the whole text.
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
@@ -102,6 +102,42 @@ TEST(GlyphCopy, SamePixelsAsSdlBlitForEveryAtlasAndEdge) {
       SDL_FreeSurface(sdls);
     }
     SDL_FreeSurface(atlas);
+  }
+}
+
+// The restores copy by hand between 16-bit surfaces of one format: the same
+// pixels as SDL's blit, for a wallpaper of the screen's size or smaller, keyed
+// or not, any rectangle, with or without a clip rectangle on the screen.
+TEST(RestoreCopy, SamePixelsAsSdlBlit) {
+  const SDL_Rect rects[] = {{0, 0, 320, 240}, {0, 36, 320, 12},  {310, 48, 12, 13}, {240, 228, 12, 13},
+                            {-5, -3, 30, 20}, {300, 230, 40, 40}, {180, 0, 32, 32},  {0, 0, 0, 5}};
+  for (int kind = 0; kind < 4; ++kind) {
+    // 0 full size; 1 smaller than the screen; 2 keyed (SDL's blit); 3 another format (SDL's blit)
+    SDL_Surface* wall = kind == 3 ? SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0x7C00, 0x03E0, 0x001F, 0)
+                                  : SDL_CreateRGBSurface(SDL_SWSURFACE, kind == 1 ? 200 : 320, kind == 1 ? 150 : 240,
+                                                         16, 0xF800, 0x07E0, 0x001F, 0);
+    Fill(wall, 21);
+    if (kind == 2) SDL_SetColorKey(wall, SDL_SRCCOLORKEY, 0);
+    for (int clipped = 0; clipped < 2; ++clipped) {
+      SDL_Surface* mine = Screen16();
+      SDL_Surface* sdls = Screen16();
+      Fill(mine, 3);
+      Fill(sdls, 3);
+      if (clipped) {
+        SDL_Rect clip = {40, 30, 200, 150};
+        SDL_SetClipRect(mine, &clip);
+        SDL_SetClipRect(sdls, &clip);
+      }
+      App.Wallpaper = wall;
+      App.ScreenSurface = mine;
+      for (const SDL_Rect& r : rects) RestoreRect(r.x, r.y, r.w, r.h);
+      for (const SDL_Rect& r : rects) BlitRegion(wall, sdls, r.x, r.y, r.x, r.y, r.w, r.h);
+      EXPECT_TRUE(SamePixels(mine, sdls)) << "wallpaper kind " << kind << (clipped ? ", clip rectangle" : "");
+      App.Wallpaper = App.ScreenSurface = nullptr;
+      SDL_FreeSurface(mine);
+      SDL_FreeSurface(sdls);
+    }
+    SDL_FreeSurface(wall);
   }
 }
 

@@ -138,42 +138,8 @@ void CopyGlyph(GlyphCopier* g, int sx, int sy, int dx, int dy) {
     BlitRegion(g->atlas, g->screen, sx, sy, dx, dy, kCellW, kCellH);
     return;
   }
-  // The rectangles hold 16-bit coordinates, as SDL_Rect does.
-  int x = static_cast<Sint16>(dx), y = static_cast<Sint16>(dy);
-  int srcX = static_cast<Sint16>(sx), srcY = static_cast<Sint16>(sy);
-  int w = kCellW, h = kCellH;
-  // To the atlas first, moving the destination with the source...
-  if (srcX < 0) {
-    w += srcX;
-    x -= srcX;
-    srcX = 0;
-  }
-  if (srcX + w > g->atlas->w) w = g->atlas->w - srcX;
-  if (srcY < 0) {
-    h += srcY;
-    y -= srcY;
-    srcY = 0;
-  }
-  if (srcY + h > g->atlas->h) h = g->atlas->h - srcY;
-  // ...then to the screen's clip rectangle.
-  const SDL_Rect& clip = g->screen->clip_rect;
-  int cut = clip.x - x;
-  if (cut > 0) {
-    w -= cut;
-    x += cut;
-    srcX += cut;
-  }
-  cut = x + w - clip.x - clip.w;
-  if (cut > 0) w -= cut;
-  cut = clip.y - y;
-  if (cut > 0) {
-    h -= cut;
-    y += cut;
-    srcY += cut;
-  }
-  cut = y + h - clip.y - clip.h;
-  if (cut > 0) h -= cut;
-  if (w <= 0 || h <= 0) return;
+  int x = dx, y = dy, srcX = sx, srcY = sy, w = kCellW, h = kCellH;
+  if (!ClipLikeSdl(g->atlas, g->screen, &srcX, &srcY, &x, &y, &w, &h)) return;
   Uint16* dst = reinterpret_cast<Uint16*>(static_cast<Uint8*>(g->screen->pixels) + y * g->screen->pitch) + x;
   const Uint8* srcRow = static_cast<const Uint8*>(g->atlas->pixels) + srcY * g->atlas->pitch;
   if (g->mode == kIndexed) {
