@@ -1,21 +1,32 @@
 #!/bin/bash
 # Installs what is missing, builds ZENTORA with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test. With ZENTORA_SHOTS=DIR the
+# screenshot writers run too and leave their pictures in DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup_machine.sh
-install_packages
+install_packages tests
 
 BUILD=${ZENTORA_TEST_BUILD:-build-test}
 echo "== building ($BUILD, sanitizers on)"
 cmake -S . -B "$BUILD" -DZENTORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$BUILD.cmake.log" 2>&1 \
   || { cat "$BUILD.cmake.log"; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" > "$BUILD.build.log" 2>&1 || { tail -60 "$BUILD.build.log"; exit 1; }
+# The screenshot writers stay out of the test list CTest keeps.
+env -u ZENTORA_SHOTS cmake --build "$BUILD" -j"$(nproc)" > "$BUILD.build.log" 2>&1 || { tail -60 "$BUILD.build.log"; exit 1; }
 echo "== running the tests"
+SRC=$PWD
 cd "$BUILD"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 status=0
-ctest --output-on-failure -j"$(nproc)" --timeout 1500 || status=$?
-# CTest names skipped tests but not why: the tests say it themselves.
-grep -h -E '(^SKIP:|skipped:)' Testing/Temporary/LastTest.log 2>/dev/null | sort -u | sed 's/^/  skip reason: /' || true
+rm -f ctest-results.xml
+ctest --output-on-failure -j"$(nproc)" --timeout 1500 --output-junit "$PWD/ctest-results.xml" || status=$?
+if [ -n "${ZENTORA_SHOTS:-}" ]; then
+  mkdir -p "$ZENTORA_SHOTS"
+  echo "== writing the screenshots to $ZENTORA_SHOTS"
+  # The screenshot writers exist only when ZENTORA_SHOTS is set.
+  LSAN_OPTIONS=suppressions=$SRC/tests/lsan.supp:print_suppressions=0 \
+    tests/zentora_tests --gtest_filter='*Screenshot*' || status=1
+fi
+# Every test that did not run, with the reason it gave.
+/usr/bin/python3 "$SRC/tools/skipped_tests.py" ctest-results.xml || status=1
 exit $status

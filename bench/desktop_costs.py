@@ -34,15 +34,24 @@ def cpu_seconds(pid):
 
 
 def idle_cpu(t):
-    """Idle CPU of the desktop program over 5 s, under Xvfb."""
+    """Idle CPU of the desktop program over 5 s, under Xvfb: (share of one
+    core, None) or (None, why it could not be measured)."""
     if not shutil.which("xvfb-run"):
-        return None
+        return None, "xvfb-run is not installed (Debian package xvfb)"
+    err = os.path.join(t, "idle.err")
     script = f"""
-      for i in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+      ok=
+      for i in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && {{ ok=1; break; }}; sleep 0.1; done
+      [ -n "$ok" ] || {{ echo "the X server did not answer within 10 s" >&2; exit 3; }}
       cd {t}/run
-      {BIN} --root {t}/root --scale 2 2>/dev/null &
+      {BIN} --root {t}/root --scale 2 2>{err} &
       pid=$!
       sleep 2
+      if ! kill -0 $pid 2>/dev/null; then
+        wait $pid; s=$?
+        echo "zentora ended at once (status $s): $(head -c 300 {err})" >&2
+        exit 3
+      fi
       /usr/bin/python3 - $pid <<'PY'
 import os, sys, time
 pid = int(sys.argv[1])
@@ -57,12 +66,32 @@ PY
     """
     env = dict(os.environ)
     env.pop("SDL_VIDEODRIVER", None)
-    out = subprocess.run(["xvfb-run", "-a", "-n", str(300 + os.getpid() % 600), "-s", "-screen 0 1024x768x24", "bash", "-c", script],
-                         capture_output=True, text=True, env=env)
+    # xvfb-run -e: Xvfb's own messages, which say why it did not start.
+    xerr = os.path.join(t, "xvfb.err")
     try:
-        return float(out.stdout.strip().splitlines()[-1])
+        out = subprocess.run(["xvfb-run", "-a", "-n", str(300 + os.getpid() % 600), "-e", xerr,
+                              "-s", "-screen 0 1024x768x24", "bash", "-c", script],
+                             capture_output=True, text=True, env=env, timeout=120)
+    except subprocess.TimeoutExpired:
+        return None, "xvfb-run did not end within 120 s"
+    try:
+        return float(out.stdout.strip().splitlines()[-1]), None
     except (ValueError, IndexError):
-        return None
+        pass
+    why = " ".join(out.stderr.split())
+    xvfb = []
+    try:
+        with open(xerr) as f:
+            for line in f:
+                line = " ".join(line.split())
+                if line and line not in xvfb:
+                    xvfb.append(line)
+    except OSError:
+        pass
+    if xvfb:
+        said = "; ".join(xvfb[:3])
+        why = f"{why} (Xvfb said: {said})" if why else f"Xvfb said: {said}"
+    return None, f"xvfb-run exited with status {out.returncode}: {why or 'no message'}"
 
 
 def busy_loop_cpu():
@@ -105,22 +134,30 @@ def peak_rss(t):
     return resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before
 
 
+def missed(met):
+    """The mark bench/run_all.sh gathers: a figure not measured or over its
+    goal."""
+    return "" if met else "  MISSES ITS GOAL"
+
+
 def main():
     if not os.path.exists(BIN):
         sys.exit(f"no zentora at {BIN}: run bench/run_all.sh")
     t = workdir()
     try:
         first, true_time = start_to_first_frame(t)
-        print(f"start-up to first frame: {first * 1000:.1f} ms (goal < 50 ms; /bin/true takes {true_time * 1000:.1f} ms, ratio {first / true_time:.1f})")
+        print(f"start-up to first frame: {first * 1000:.1f} ms (goal < 50 ms; /bin/true takes {true_time * 1000:.1f} ms, "
+              f"ratio {first / true_time:.1f}){missed(first < 0.050)}")
         rss, _ = peak_rss(t)
-        print(f"peak resident memory (dummy driver): {rss / 1024:.1f} MiB (goal < 16 MiB)")
+        print(f"peak resident memory (dummy driver): {rss / 1024:.1f} MiB (goal < 16 MiB){missed(rss / 1024 < 16)}")
         busy = busy_loop_cpu()
-        idle = idle_cpu(t)
+        idle, why = idle_cpu(t)
         if idle is None:
-            print("idle CPU: not measured (no xvfb-run)")
+            print(f"idle CPU: not measured: {why}{missed(False)}")
         else:
             print(f"idle CPU of the desktop window over 5 s: {idle * 100:.2f} % of one core "
-                  f"(goal <= 2 %; a polling busy loop takes {busy * 100:.0f} %, ratio {idle / busy:.4f})")
+                  f"(goal <= 2 %; a polling busy loop takes {busy * 100:.0f} %, ratio {idle / busy:.4f})"
+                  f"{missed(idle <= 0.02)}")
     finally:
         shutil.rmtree(t, ignore_errors=True)
 

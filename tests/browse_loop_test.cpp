@@ -1,6 +1,8 @@
 // The browse loop end to end: the real program replays a pad script against a
 // small generated tree and the trace shows what it drew.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -212,24 +214,100 @@ TEST_F(Browse, RSwitchesTheLanguageAndSavesAtOnce) {
   }
 }
 
-TEST_F(Browse, HelpVolUpAndSelectRedrawThePage) {
-  harness::WriteFile(run_.run + "/zentora.sav", std::string("\x01\x00\x00", 3));
-  // Both launcher roots are empty: the launcher shows its message for each and returns.
-  std::vector<std::string> lines = Play("-\nDown\n-\nHelp 3\n-\nVolUp\n-\nSelect\n-\n-\n-\n");
+// The filer pages drawn, without the launcher's (its header is at the same place).
+std::vector<Page> FilerPages(const std::vector<std::string>& lines) {
   std::vector<Page> pages;
   for (const Page& p : Pages(lines)) {
-    if (p.path.compare(0, 4, "RUN:") != 0) pages.push_back(p);  // the launcher's header
+    if (p.path.compare(0, 4, "RUN:") != 0) pages.push_back(p);
   }
-  ASSERT_EQ(pages.size(), 4u);
-  for (const Page& p : pages) EXPECT_EQ(p.path, "/");
-  // Help holds its box two seconds; the page and cursor survive all three.
-  EXPECT_EQ(harness::Grep(lines, "delay\t2000").size(), 1u);
-  EXPECT_EQ(pages[3].cursorY, 36);  // the root has only the parent: row 0
-  std::vector<std::string> saves = harness::Grep(lines, "save\t");
-  ASSERT_EQ(saves.size(), 4u);
-  EXPECT_EQ(saves[1].substr(0, 9), "save\t1\t0\t");  // VolUp: the skin it chose
-  EXPECT_EQ(saves[2].substr(0, 9), "save\t1\t1\t");  // Select: launcher mode first
-  EXPECT_EQ(saves[3].substr(0, 9), "save\t1\t0\t");  // and filer mode after
+  return pages;
+}
+
+TEST_F(Browse, HelpVolUpAndSelectKeepPageCursorAndList) {
+  // 22 entries at "/": page 2 holds 6 rows. The launcher's program counts
+  // differ from that on purpose: its paging must not become the filer's.
+  struct Case {
+    const char* name;
+    int programs;
+    std::string inLauncher;  // keys between entering and leaving the launcher
+  };
+  const Case cases[] = {
+      {"no programs on either root", 0, "-\n-\n"},
+      {"one program", 1, "-\nA\n-\n"},
+      {"21 programs, left on their page 2", 21, "-\nRight\n-\nDown\n-\nA\n-\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Remove(run_);
+    run_ = harness::Make();
+    harness::SetModel(run_, 0);
+    harness::WriteFile(run_.run + "/zentora.sav", std::string("\x01\x00\x00", 3));
+    harness::MakeDirs(run_.root + "/mnt/sd/games");
+    for (int i = 0; i < c.programs; ++i) {
+      harness::WriteFile(run_.root + "/mnt/sd/games/p" + std::to_string(i) + ".gpe", "x");
+    }
+    Files("", 20);
+    std::vector<std::string> lines =
+        Play("-\nRight\n-\nDown 2\n-\nDown\n-\nHelp 3\n-\nVolUp\n-\nSelect\n" + c.inLauncher + "-\nDown\n-\n");
+    std::vector<Page> pages = FilerPages(lines);
+    // First page, page 2, after Help, after VolUp, after the launcher.
+    ASSERT_EQ(pages.size(), 5u);
+    for (size_t i = 2; i < pages.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(pages[i].path, "/");
+      ASSERT_EQ(pages[i].rows.size(), 6u);
+      EXPECT_EQ(pages[i].rows.begin()->first, RowY(0));
+      for (const auto& row : pages[1].rows) EXPECT_EQ(pages[i].rows.at(row.first).name, row.second.name);
+      EXPECT_EQ(pages[i].cursorY, RowY(2));
+      EXPECT_EQ(pages[i].status, "PAGE:2/2 FILE:21 MODE:FILE");
+    }
+    // The cursor goes on within the filer's page: row 2 -> row 3.
+    EXPECT_EQ(CursorY(lines), RowY(3));
+    // Help holds its box two seconds.
+    EXPECT_EQ(harness::Grep(lines, "delay\t2000").size(), 1u);
+    std::vector<std::string> saves = harness::Grep(lines, "save\t");
+    ASSERT_EQ(saves.size(), 4u);
+    EXPECT_EQ(saves[1].substr(0, 9), "save\t1\t0\t");  // VolUp: the skin it chose
+    EXPECT_EQ(saves[2].substr(0, 9), "save\t1\t1\t");  // Select: launcher mode first
+    EXPECT_EQ(saves[3].substr(0, 9), "save\t1\t0\t");  // and filer mode after
+  }
+}
+
+TEST_F(Browse, DeleteAfterTheLauncherRemovesTheEntryUnderTheCursor) {
+  // /mnt/sd holds 30 files and 21 programs; /mnt lists only sd and note.txt,
+  // so the entry table's slots from 3 on still hold /mnt/sd's paths.
+  harness::WriteFile(run_.run + "/zentora.sav", std::string("\x01\x00\x00", 3));
+  for (int i = 0; i < 30; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/mnt/sd/x%02d.txt", i);
+    harness::WriteFile(run_.root + name, name);
+  }
+  for (int i = 0; i < 21; ++i) harness::WriteFile(run_.root + "/mnt/sd/games/p" + std::to_string(i) + ".gpe", "x");
+  harness::WriteFile(run_.root + "/mnt/note.txt", "the one to delete");
+  std::vector<std::string> lines = Play(
+      "-\nStart\n- 2\n"       // "/" -> /mnt/sd
+      "B\n- 2\n"               // its parent entry: /mnt
+      "Down\n-\nDown\n-\n"     // row 2: note.txt
+      "Select\n-\nRight\n-\nA\n-\n-\n"  // the launcher, left on its page 2
+      "A\n-\nDown\n-\nDown\n-\nDown\n-\nB\n- 2\n"  // menu: Delete
+      "Up\n-\nB\n- 2\n");      // yes
+  std::vector<Page> pages = FilerPages(lines);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(pages[2].path, "/mnt/");
+  EXPECT_EQ(harness::Grep(lines, "unlink\t"), std::vector<std::string>{"unlink\t/mnt/note.txt"});
+  struct stat st;
+  EXPECT_NE(lstat((run_.root + "/mnt/note.txt").c_str(), &st), 0);
+  for (int i = 0; i < 30; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/mnt/sd/x%02d.txt", i);
+    EXPECT_EQ(harness::ReadFile(run_.root + name), name);
+  }
+  // Every row drawn at /mnt/ is one of its own entries.
+  for (size_t i = 2; i < pages.size(); ++i) {
+    if (pages[i].path != "/mnt/") continue;
+    EXPECT_LE(pages[i].rows.size(), 3u);
+    for (const auto& row : pages[i].rows) EXPECT_NE(row.second.name.compare(0, 1, "x"), 0) << row.second.name;
+  }
 }
 
 TEST_F(Browse, CursorSurvivesHelpAndLanguage) {

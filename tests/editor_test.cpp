@@ -4,6 +4,7 @@
 
 #include "filer/text_entry.h"
 #include "ops_fixture.h"
+#include "shot_test.h"
 
 namespace {
 
@@ -118,9 +119,8 @@ TEST_F(Editor, LayoutAndArrows) {
   EXPECT_EQ(harness::TextsAt(t, 18, BlockY(anchor, 2)), std::vector<std::string>{"["});
 }
 
-TEST_F(Editor, ScreenshotsInBothLanguages) {
-  const char* dir = getenv("ZENTORA_SHOTS");
-  if (dir == nullptr) GTEST_SKIP() << "set ZENTORA_SHOTS=DIR to write the screenshots";
+SHOT_TEST_F(Editor, ScreenshotsInBothLanguages) {
+  const char* dir = shots::Dir();
   for (int language = 0; language <= 1; ++language) {
     std::string shot = std::string(dir) + "/editor-" + std::to_string(language) + ".bmp";
     Edit(Press("Up", 6) + Press("Right") + Press("Up", 8) + Press("Right", 2) + "shot " + shot + "\n" + Press("B"), 2,

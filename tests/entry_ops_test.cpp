@@ -221,6 +221,43 @@ TEST_F(EntryOps, MakeDirectory) {
   EXPECT_FALSE(Exists("/mnt/sd/nowhere"));
 }
 
+// The listing keeps paths of at most 127 bytes: what would be longer is not
+// made at all, or it could never be reached again.
+TEST_F(EntryOps, ResultLongerThanTheListingKeeps) {
+  // "/mnt/sd/" + 116 + "/" is 125 bytes: two-letter names fit, three do not.
+  const std::string deep = "/mnt/sd/" + std::string(116, 'd');
+  Put(deep + "/f", "deep file");
+  SetDir(deep);
+  struct Case {
+    const char* name;
+    bool rename;  // else make dir
+    const char* typed;
+    int message;
+  };
+  const Case cases[] = {
+      {"rename to 128 bytes", true, "abc", MsgCantRename},
+      {"make dir of 128 bytes", false, "abc", MsgMakeDirError},
+      {"rename to 127 bytes", true, "ab", MsgRenamed},
+      {"make dir of 127 bytes", false, "cd", MsgMakeDirDone},
+  };
+  std::string file = deep + "/f";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opsfix::Tree before = opsfix::Snapshot(root_);
+    std::vector<std::string> t = c.rename ? Rename(Type(c.typed), file) : MakeDir(Type(c.typed));
+    EXPECT_EQ(Row(t, 2), std::vector<std::string>{Msg(1, c.message)});
+    std::string made = deep + "/" + c.typed;
+    ASSERT_EQ(made.size(), strlen(c.typed) == 2 ? 127u : 128u);
+    if (c.message == MsgCantRename || c.message == MsgMakeDirError) {
+      EXPECT_EQ(opsfix::Snapshot(root_), before);
+    } else {
+      EXPECT_TRUE(Exists(made));
+      if (c.rename) file = made;
+    }
+  }
+  EXPECT_EQ(Get(deep + "/ab"), "deep file");
+}
+
 TEST_F(EntryOps, MakeDirectoryAtTheRoot) {
   SetDir("/");
   MakeDir(Type("top"));

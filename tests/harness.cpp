@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <ctype.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -119,6 +120,20 @@ std::vector<std::string> Grep(const std::vector<std::string>& lines, const std::
   std::vector<std::string> out;
   for (const std::string& l : lines) {
     if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x' && isxdigit(static_cast<unsigned char>(field[i + 2])) &&
+        isxdigit(static_cast<unsigned char>(field[i + 3]))) {
+      out += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += field[i];
+    }
   }
   return out;
 }

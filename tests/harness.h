@@ -30,6 +30,8 @@ void SetModel(Run& r, int flags);
 std::vector<std::string> Start(Run& r, const std::string& script, const std::vector<std::string>& extraEnv = {});
 // Lines of the trace that start with prefix (e.g. "text\t", "save\t").
 std::vector<std::string> Grep(const std::vector<std::string>& lines, const std::string& prefix);
+// A trace field back to its bytes: \xNN (two hex digits) is the byte NN.
+std::string Unescape(const std::string& field);
 // Texts drawn at (x, y), in order.
 std::vector<std::string> TextsAt(const std::vector<std::string>& lines, int x, int y);
 void Remove(const Run& r);

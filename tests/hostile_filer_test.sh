@@ -24,10 +24,11 @@ play() {  # play NAME SCRIPT: runs one replay, keeps its trace as $tmp/NAME.trac
   fi
 }
 
-# /mnt/sd lists 26 entries: two pages. Enter (or open) each of them, then
-# page, move, open and close the menu, switch the language, press B again.
+# /mnt/sd lists 29 entries and the parent: two pages. Enter (or open) each
+# of them, then page, move, open and close the menu, switch the language,
+# press B again.
 tour='Right\n-\nDown\n-\nDown\n-\nA\n- 2\nDown\n- 2\nUp\n- 2\nR\n- 2\nA\n- 2\nLeft\n- 2\nLeft\n- 2\nUp\n-\nB\n- 2\n'
-for i in $(seq 0 27); do
+for i in $(seq 0 29); do
   downs=''
   for _ in $(seq 1 "$i"); do downs="${downs}Down\\n-\\n"; done
   play "entry$i" "-\nStart\n- 2\n${downs}B\n- 2\n${tour}"
@@ -47,5 +48,14 @@ grep -aqP "^text\t30\t\d+\ta{255}" "$t" && { echo "FAIL: a 255-byte name is list
 for f in "$tmp"/entry*.trace; do
   grep -aqP '^text\t10\t24\t' "$f" || { echo "FAIL: $(basename "$f") drew no page"; fail=1; }
 done
-[ $fail -eq 0 ] && echo "hostile tree: 29 replays clean"
+# Every trace line is one whole event: names with a newline, a tab or a
+# backslash go into text and exec lines as \xNN.
+awk -F'\t' '!(($1 == "text" && NF == 4) || ($1 == "flip" && NF == 1) || ($1 == "delay" && NF == 2) ||
+    ($1 == "skin" && NF == 2) || ($1 == "save" && NF == 4) || ($1 == "shot" && NF == 2) ||
+    ($1 == "exit" && NF == 2) || ($1 == "exec" && NF >= 4) ||
+    (($1 == "unlink" || $1 == "rmdir" || $1 == "mkdir") && NF == 2) || (($1 == "rename" || $1 == "link") && NF == 3)) {
+      print "FAIL: not one whole event in " FILENAME ": " $0; bad = 1 } END { exit bad }' "$tmp"/*.trace || fail=1
+grep -aqP '^exec\t[^\t]*/mnt/sd\trun\\x0Ame\.gpe\trun\\x0Ame\.gpe$' "$tmp"/entry*.trace ||
+  { echo "FAIL: no exec line with the program name run\\x0Ame.gpe"; fail=1; }
+[ $fail -eq 0 ] && echo "hostile tree: 31 replays clean"
 exit $fail

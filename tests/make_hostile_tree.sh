@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds a console tree that is hard on the filer, below ROOT/mnt/sd:
-# Japanese names, invalid UTF-8, control bytes, 255-byte names, dangling and
-# looping links, an unreadable folder, a 5 GB sparse file, a FIFO, and big/
-# with 70 folders and 600 files (more than one listing holds).
+# Japanese names, invalid UTF-8, control bytes (newline, tab), backslashes,
+# 255-byte names, dangling and looping links, an unreadable folder, a 5 GB
+# sparse file, a FIFO, and big/ with 70 folders and 600 files (more than one
+# listing holds).
 # usage: tests/make_hostile_tree.sh ROOT
 set -euo pipefail
 root=${1:?usage: make_hostile_tree.sh ROOT}
@@ -31,6 +32,11 @@ printf 'x' > "new
 line"
 printf 'x' > "$(printf 'esc\x1b[31mred')"
 printf 'x' > "$(printf 'del\x7f')"
+# A backslash that looks like an escape, and a program whose start fails
+# (not executable) but whose name still goes into an exec trace line.
+printf 'x' > 'back\slash\x41'
+printf 'x' > "run
+me.gpe"
 
 # 255-byte names (too long for a listing slot anywhere), and names right at
 # the edge of the 127-byte path limit below /mnt/sd/ (8 bytes).

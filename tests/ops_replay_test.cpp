@@ -10,6 +10,7 @@
 #include "filer_replay.h"
 #include "harness.h"
 #include "ops_fixture.h"
+#include "shot_test.h"
 
 namespace {
 
@@ -164,9 +165,8 @@ TEST_F(OpsReplay, MakeDirectoryFromTheParentRow) {
   EXPECT_EQ(Count(t, 30, BlockY(0, 2), Msg(1, MsgMakeDirError)), 1);
 }
 
-TEST_F(OpsReplay, Screenshots) {
-  const char* dir = getenv("ZENTORA_SHOTS");
-  if (dir == nullptr) GTEST_SKIP() << "set ZENTORA_SHOTS=DIR to write the screenshots";
+SHOT_TEST_F(OpsReplay, Screenshots) {
+  const char* dir = shots::Dir();
   for (int language = 0; language <= 1; ++language) {
     std::string l = std::to_string(language);
     Play(kOnFile + Menu(2) + Press("Up", 6) + Press("Right") + Press("Up", 15) + "shot " + dir + "/replay-editor-" + l +

@@ -12,6 +12,7 @@
 
 #include "filer/paste.h"
 #include "ops_fixture.h"
+#include "shot_test.h"
 
 namespace {
 
@@ -291,9 +292,8 @@ TEST_F(PasteTest, FiveGigabyteSparseFile) {
 // A paste caught in the middle: a child pastes 64 MB and traces into a pipe;
 // once the 12th cell shows, the child is stopped and its screen read from
 // its memory.
-TEST_F(PasteTest, ScreenshotWhileCopying) {
-  const char* dir = getenv("ZENTORA_SHOTS");
-  if (dir == nullptr) GTEST_SKIP() << "set ZENTORA_SHOTS=DIR to write the screenshots";
+SHOT_TEST_F(PasteTest, ScreenshotWhileCopying) {
+  const char* dir = shots::Dir();
   Put("/mnt/sd/music/album.ogg", RandomBytes(64 << 20, 9));
   SetDir("/mnt/nand/backup");
   for (int language = 0; language <= 1; ++language) {

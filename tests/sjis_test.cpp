@@ -175,6 +175,7 @@ TEST(SjisToUtf8, ReadsBytesAsTheRendererDoes) {
       {"pair outside the code page", "\x85\x40", "\\x85\\x40"},
       {"lone lead byte", "x\x82", "x\\x82"},
       {"byte A0", "\xA0", "\\xA0"},
+      {"backslash, which starts an escape", "a\\x41", "a\\x5Cx41"},
       {"IBM extension kanji", "\xFB\xFC", "\xE9\xAB\x99"},
   };
   for (const ConvertCase& c : cases) {
@@ -188,6 +189,7 @@ TEST(SjisToUtf8, RoundTripsEveryConvertibleCodePoint) {
   for (int i = 0x20; i < kSjisTableSize; ++i) {
     const SjisPair& p = SjisTable[i];
     if (p.unicode < 0x20 || p.unicode == 0x7F) continue;  // controls and bytes without a character
+    if (p.code == '\\') continue;                          // escaped: it would start an escape
     char sj[3] = {};
     if (p.code > 0xFF) {
       sj[0] = static_cast<char>(p.code >> 8), sj[1] = static_cast<char>(p.code & 0xFF);

@@ -253,6 +253,28 @@ TEST_F(ShippedAtlas, EveryCharacterHasAGlyph) {
   EXPECT_EQ(blank, 2);
 }
 
+// Rows are 12 lines apart and a row's restore clears just its own 12 lines:
+// a glyph's 13th line would be wiped by the row below (a g read as q) or stay
+// behind as a dot where nothing restores it. Every cell keeps it see-through,
+// and the letters that reach down furthest still have ink on their 12th.
+TEST_F(ShippedAtlas, GlyphsFitTheTwelveLinesOfARow) {
+  int inked = 0;
+  for (int cell = 0; cell < kCells; ++cell) {
+    const int cx = kCellW * (cell % kAtlasColumns), cy = kCellH * (cell / kAtlasColumns);
+    for (int x = 0; x < kCellW; ++x) inked += Pixel(App.FontAtlas, cx + x, cy + kLineHeight) != 0;
+  }
+  EXPECT_EQ(inked, 0) << "pixels on the 13th line of a cell";
+  // Descenders and bracket feet moved up, not cut off.
+  for (const char* c : {"g", "j", "p", "q", "y", "[", "]", "(", "|"}) {
+    unsigned twin = SingleByteTwin(static_cast<unsigned char>(c[0]));
+    int cell = GlyphIndex(twin >> 8, twin & 0xFF);
+    const int cx = kCellW * (cell % kAtlasColumns), cy = kCellH * (cell / kAtlasColumns);
+    int last = 0;
+    for (int x = 0; x < kCellW; ++x) last += Pixel(App.FontAtlas, cx + x, cy + kLineHeight - 1) != 0;
+    EXPECT_GT(last, 0) << c;
+  }
+}
+
 TEST_F(ShippedAtlas, ColoursSurviveTheColourKey) {
   SDL_LockSurface(raw_);
   int lost = 0;

@@ -11,7 +11,9 @@ DEMO_DIR/root stands in for the console's "/" (pass it as --root):
   /mnt/nand    one more program
   /usr/gp2x    gp2xmenu, the "system menu": it starts ZENTORA again, so a
                program that returns to the menu as console programs do
-               (cd /usr/gp2x; exec ./gp2xmenu) comes back to ZENTORA
+               (cd /usr/gp2x; exec ./gp2xmenu) comes back to ZENTORA; it
+               stops instead when ZENTORA could not start, and in a headless
+               run unless a replay goes on with ZENTORA_PAD_NEXT
   probe files  those of an F100 (MODEL:F100 on the title row)
 
 The demo programs are host shell scripts: they say that they ran (a small X
@@ -153,6 +155,23 @@ if [ ! -x "$ZENTORA" ] || [ ! -r "$RUN/font.dat" ]; then
   echo "gp2xmenu: cannot start ZENTORA ($ZENTORA, $RUN/font.dat): the demo console stops here" >&2
   exit 1
 fi
+# ZENTORA comes here when it could not start (it says why, and sets
+# ZENTORA_START_FAILED): starting it again would only fail again.
+if [ -n "${{ZENTORA_START_FAILED:-}}" ]; then
+  echo "gp2xmenu: ZENTORA could not start; the demo console stops here" >&2
+  exit 1
+fi
+# A replay goes on with the next script, if one is given; else it is over.
+if [ -n "${{ZENTORA_PAD:-}}" ]; then
+  [ -n "${{ZENTORA_PAD_NEXT:-}}" ] || exit 0
+  ZENTORA_PAD=$ZENTORA_PAD_NEXT
+  unset ZENTORA_PAD_NEXT
+  export ZENTORA_PAD
+elif [ -z "${{DISPLAY:-}}" ] || [ "${{SDL_VIDEODRIVER:-}}" = dummy ]; then
+  # Headless and no script: a ZENTORA started now could never be driven.
+  echo "gp2xmenu: no display and no pad script; the demo console stops here" >&2
+  exit 0
+fi
 # Any other start that fails at once: three starts within two seconds each
 # end the round.
 now=$(date +%s)
@@ -164,13 +183,6 @@ if [ "$quick" -ge 3 ]; then
   echo "gp2xmenu: ZENTORA keeps coming back at once; the demo console stops here" >&2
   rm -f "$GUARD"
   exit 1
-fi
-# A replay goes on with the next script, if one is given; else it is over.
-if [ -n "${{ZENTORA_PAD:-}}" ]; then
-  [ -n "${{ZENTORA_PAD_NEXT:-}}" ] || exit 0
-  ZENTORA_PAD=$ZENTORA_PAD_NEXT
-  unset ZENTORA_PAD_NEXT
-  export ZENTORA_PAD
 fi
 cd "$RUN" || exit 1
 exec "$ZENTORA" --root "$ROOT" --scale "${{ZENTORA_SCALE:-2}}"

@@ -12,6 +12,14 @@ Glyphs are light with a dark shadow to the right and below, so they stay
 readable on light and dark skins; the shadow is dark blue-grey, not black,
 or the colour key would punch it out again.
 
+Text rows are 12 lines apart and a row's redraw clears exactly its 12 lines,
+so a cell's 13th line would be wiped by the row below: everything, shadow
+included, is kept in the first 12 lines and the 13th stays black. The font
+is 13 dots high (ascent 11, descent 2); the few glyphs that reach its last
+dot (descenders of g j p q y Q, brackets, vertical bars, box drawing) lose
+one line near the bottom: the lowest that repeats the line above it (a
+straight stroke gets one dot shorter), else the last two are merged.
+
 Standard library only; the output is byte for byte the same on every run.
 
 usage: make_font.py OUT.png [FONT.pcf.gz]
@@ -24,6 +32,11 @@ import zlib
 
 DEFAULT_FONT = "/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz"
 CELL_W, CELL_H, COLUMNS = 12, 13, 32
+# Lines of a cell that a row of text owns on screen.
+ROW_H = 12
+# The font's baseline line (ascent 11): a glyph too tall for a row loses a
+# repeated line from just above it down, never one higher up.
+BASELINE = 10
 FIRST_KATAKANA = 0x8340
 # Palette: 0 background (the colour key), 1 shadow, 2 glyph.
 PALETTE = [(0, 0, 0), (24, 24, 40), (248, 248, 240)]
@@ -83,6 +96,24 @@ def read_bdf(text):
     return glyphs
 
 
+def fit_row(rows):
+    """Fits a glyph of CELL_H lines into ROW_H lines. No line higher than
+    the one just above the baseline goes, so letters keep their x-height and
+    tops line up with their neighbours."""
+    rows = list(rows)
+    while len(rows) > ROW_H and not rows[-1]:
+        rows.pop()
+    while len(rows) > ROW_H:
+        for k in range(len(rows) - 1, BASELINE - 2, -1):
+            if rows[k] == rows[k - 1]:
+                del rows[k]
+                break
+        else:
+            last = rows.pop()
+            rows[-1] |= last
+    return rows + [0] * (CELL_H - len(rows))
+
+
 def png(width, height, pixels):
     def chunk(tag, data):
         c = struct.pack(">I", len(data)) + tag + data
@@ -120,8 +151,10 @@ def main():
         if rows is None:
             missing.append(code)
             continue
+        rows = fit_row(rows)
         cx, cy = CELL_W * (cell % COLUMNS), CELL_H * (cell // COLUMNS)
-        for y in range(CELL_H):
+        # The shadow below the last line falls outside the row and is dropped.
+        for y in range(ROW_H):
             for x in range(CELL_W):
                 ink = rows[y] >> (CELL_W - 1 - x) & 1
                 # Shadow where a neighbour up or to the left is ink.

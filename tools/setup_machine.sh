@@ -1,21 +1,40 @@
 # Sourced by run.sh and test.sh: installs the Debian packages ZENTORA needs
 # when any is missing, quietly.
-ZENTORA_PACKAGES=(
+#   install_packages        what building and running the program take (run.sh)
+#   install_packages tests  that and the test tool chain as well (test.sh)
+
+# Building, running, the demo console (its icons are drawn with PIL) and the
+# demo programs' message windows.
+ZENTORA_RUN_PACKAGES=(
   g++ cmake make pkg-config
   libsdl1.2-dev libsdl-image1.2-dev
-  libgtest-dev googletest
   python3 python3-pil
+  x11-utils
+)
+# The tests, benchmarks and generators: GoogleTest, the font tools, a real X
+# server, the sanitizers' and fuzzers' compiler, valgrind, and the ARM cross
+# compiler with qemu.
+ZENTORA_TEST_PACKAGES=(
+  libgtest-dev googletest
   xfonts-mplus pcf2bdf
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool imagemagick
   valgrind clang libclang-rt-14-dev
   g++-arm-linux-gnueabi qemu-user
 )
 
-install_packages() {
-  local missing=()
-  for p in "${ZENTORA_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# Prints the packages of the given lists that are not installed.
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
+}
+
+install_packages() {
+  local wanted=("${ZENTORA_RUN_PACKAGES[@]}")
+  [ "${1:-}" = tests ] && wanted+=("${ZENTORA_TEST_PACKAGES[@]}")
+  local missing
+  mapfile -t missing < <(missing_packages "${wanted[@]}")
   [ ${#missing[@]} -eq 0 ] && return 0
   local SUDO=
   [ "$(id -u)" -eq 0 ] || SUDO=sudo

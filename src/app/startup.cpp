@@ -23,6 +23,17 @@ const char* const kProbeFiles[4] = {
     "/usr/gp2x/imginfo/body.png",
 };
 
+// Why start-up could not go on, told once by ReturnToSystemMenu.
+char g_startFailure[300];
+
+__attribute__((noreturn)) void FailStart(const char* what, const char* why) {
+  int n = snprintf(g_startFailure, sizeof g_startFailure, "%s: %s", what, why);
+  // SDL's messages may end in a full stop; the line goes on after it.
+  if (n > 0 && n < static_cast<int>(sizeof g_startFailure) && g_startFailure[n - 1] == '.') g_startFailure[n - 1] = '\0';
+  ReturnToSystemMenu();
+  plat::Exit(1);
+}
+
 // The palette entry of an 8-bit atlas that the screen shows as black, when
 // exactly one does (and the atlas has no surface alpha); else -1.
 int IndexedBlackEntry(const SDL_Surface* atlas, const SDL_Surface* screen) {
@@ -42,13 +53,14 @@ int IndexedBlackEntry(const SDL_Surface* atlas, const SDL_Surface* screen) {
 // Without a glyph atlas nothing can be drawn: give the console back.
 void LoadFontAtlas() {
   SDL_RWops* rw = SDL_RWFromFile("./font.dat", "rb");
-  SDL_Surface* atlas = rw != NULL ? IMG_LoadPNG_RW(rw) : NULL;
-  if (rw != NULL) SDL_RWclose(rw);
-  if (atlas == NULL) {
-    fprintf(stderr, "zentora: cannot load the glyph atlas ./font.dat: %s\n", SDL_GetError());
-    ReturnToSystemMenu();
-    plat::Exit(1);
-  }
+  if (rw == NULL) FailStart("cannot load the glyph atlas ./font.dat", SDL_GetError());
+  // libpng prints its own lines about a damaged file; SDL_image's error
+  // says the same in ours.
+  int saved = plat::MuteStderr();
+  SDL_Surface* atlas = IMG_LoadPNG_RW(rw);
+  plat::UnmuteStderr(saved);
+  SDL_RWclose(rw);
+  if (atlas == NULL) FailStart("cannot load the glyph atlas ./font.dat", SDL_GetError());
   // A glyph pixel is transparent where the screen would show it black. An
   // indexed atlas with exactly one entry that shows black is kept as it is,
   // keyed on that entry: the same picture, without converting a million
@@ -89,28 +101,29 @@ int ProbeModel() {
 
 void ReturnToSystemMenu() {
   SDL_Quit();
-  if (plat::Chdir("/usr/gp2x") == 0) {
+  const char* why = g_startFailure[0] != '\0' ? g_startFailure : "start-up failed";
+  if (plat::Chdir("/usr/gp2x") == 0 && plat::CanExec("gp2xmenu")) {
+    fprintf(stderr, "zentora: %s\n", why);
+    // Tells the menu not to start ZENTORA again at once.
+    setenv("ZENTORA_START_FAILED", "1", 1);
     char name[] = "gp2xmenu";
     char* argv[] = {name, NULL};
     plat::Exec("gp2xmenu", argv);
+    fprintf(stderr, "zentora: cannot start the system menu /usr/gp2x/gp2xmenu\n");
+  } else {
+    fprintf(stderr, "zentora: %s; no system menu /usr/gp2x/gp2xmenu%s to go back to\n", why,
+            plat::HasRoot() ? " under the storage root" : "");
   }
-  fprintf(stderr, "zentora: cannot start the system menu /usr/gp2x/gp2xmenu%s\n",
-          plat::HasRoot() ? " under the storage root" : "");
   plat::ReturnToStartDir();
 }
 
 void StartUp() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-    fprintf(stderr, "zentora: SDL: %s\n", SDL_GetError());
-    ReturnToSystemMenu();
-    plat::Exit(1);
-  }
+  // Only a failure of this start may tell the menu so (see ReturnToSystemMenu).
+  unsetenv("ZENTORA_START_FAILED");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) FailStart("SDL", SDL_GetError());
+  if (!plat::VideoDriverUsable()) plat::Exit(1);
   App.ScreenSurface = plat::SetVideoMode(kScreenW, kScreenH, 16, 0);
-  if (App.ScreenSurface == NULL) {
-    fprintf(stderr, "zentora: no video mode: %s\n", SDL_GetError());
-    ReturnToSystemMenu();
-    plat::Exit(1);
-  }
+  if (App.ScreenSurface == NULL) FailStart("no video mode", SDL_GetError());
   SDL_ShowCursor(0);
   App.Pad = plat::PadOpen(0);
   LoadFontAtlas();

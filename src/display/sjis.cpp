@@ -114,11 +114,12 @@ void SjisToUtf8(const char* src, char* dst, size_t cap) {
     unsigned b = s[i];
     char buf[16];
     size_t n, used;
-    if (b >= 0x20 && b <= 0x7E) {
+    if (b >= 0x20 && b <= 0x7E && b != '\\') {
       buf[0] = static_cast<char>(b), n = 1, used = 1;
     } else if (b >= 0xA1 && b <= 0xDF) {
       n = EncodeUtf8(0xFF61 + b - 0xA1, buf), used = 1;
-    } else if (b == 0xA0) {
+    } else if (b == 0xA0 || b == '\\') {
+      // A backslash of its own would read as the start of an escape.
       n = static_cast<size_t>(snprintf(buf, sizeof buf, "\\x%02X", b)), used = 1;
     } else {
       unsigned t = s[i + 1];

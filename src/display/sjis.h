@@ -5,5 +5,6 @@
 
 // dst must hold at least strlen(src) + 1 bytes: the output is never longer.
 void Utf8ToSjis(const char* src, char* dst);
-// Shift-JIS to UTF-8 for the trace; bytes without a mapping become \xNN.
+// Shift-JIS to UTF-8 for the trace; bytes without a mapping, and the
+// backslash (which starts an escape), become \xNN.
 void SjisToUtf8(const char* src, char* dst, size_t cap);

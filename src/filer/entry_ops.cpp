@@ -43,10 +43,11 @@ void CommonEnd() {
 
 bool IsCancel(const char* name) { return strcmp(name, "/") == 0; }
 
-// DirPrefix + name; false when that does not fit a path buffer.
+// DirPrefix + name; false when that path would be longer than the listing
+// keeps: what is made under it could never be listed, so never reached again.
 bool TargetPath(const char* name, char* out) {
   int len = snprintf(out, kPathBuf, "%s%s", App.DirPrefix, name);
-  return len >= 0 && len < kPathBuf;
+  return len >= 0 && len <= kSlotPathMax;
 }
 
 // Anything under the name counts, also an unreadable file or a dangling link.

@@ -72,14 +72,17 @@ bool NameTaken(const char* path) {
 }
 
 // The first free name of stem + ext, then stem[0] + ext, stem[1] + ext ...
-// False when no such name fits the path buffer.
-bool ChooseDestination(PasteNames* n) {
-  int len = snprintf(n->dest, sizeof n->dest, "%s%s%s", App.DirPrefix, n->stem, n->ext);
-  if (len < 0 || len >= kPathBuf) return false;
+// in the folder prefix. False when that name would be longer than a list
+// slot keeps: the file could never be listed, so never reached again. Each
+// candidate is at least as long as the one before, so the first one too
+// long ends the search.
+bool ChooseDestination(PasteNames* n, const char* prefix) {
+  int len = snprintf(n->dest, sizeof n->dest, "%s%s%s", prefix, n->stem, n->ext);
+  if (len < 0 || len > kSlotPathMax) return false;
   for (int counter = 0; NameTaken(n->dest); ++counter) {
     if (counter < 0) return false;
-    len = snprintf(n->dest, sizeof n->dest, "%s%s[%d]%s", App.DirPrefix, n->stem, counter, n->ext);
-    if (len < 0 || len >= kPathBuf) return false;
+    len = snprintf(n->dest, sizeof n->dest, "%s%s[%d]%s", prefix, n->stem, counter, n->ext);
+    if (len < 0 || len > kSlotPathMax) return false;
   }
   return true;
 }
@@ -121,18 +124,21 @@ void DrawSizeLine(int anchor, const char* sourceDisplay, long long size) {
 }
 
 
-// The failure of a paste: nothing was changed, the source and the clipboard
-// are as they were. The rows naming source and destination stay, so the
-// user sees what could not be copied.
-void ShowCantCopy(int anchor) {
+// The failure of a paste: the source and the clipboard are as they were.
+// The rows naming source and destination stay, so the user sees what could
+// not be copied or moved.
+void ShowPasteFailure(int anchor, int message) {
   RestoreRow(RowY(anchor, 3));
   for (int row = 6; row <= 8; ++row) RestoreRow(RowY(anchor, row));
-  DrawText(30, RowY(anchor, 3), Message(App.Language, MsgCantCopy));
+  DrawText(30, RowY(anchor, 3), Message(App.Language, message));
   plat::Flip(App.ScreenSurface);
   plat::Delay(kResultDelay);
   DrawStatusLine(App.Language, App.ModelFlags, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1,
                  App.ModeLabels[App.ClipboardMode]);
 }
+
+// A failed copy changed nothing.
+void ShowCantCopy(int anchor) { ShowPasteFailure(anchor, MsgCantCopy); }
 
 // The progress bar of a byte-at-a-time copy: cell n (1-based) appears right
 // after byte 1 + (n - 1) * (step + 1), step being size / 30, and never more
@@ -262,6 +268,56 @@ int OpenSource(const char* path, long long* size) {
   return fd;
 }
 
+// What the source was when it was opened, to tell before a move deletes it
+// that its name still holds that very file, unchanged.
+struct SourceIdentity {
+  dev_t dev;
+  ino_t ino;
+  long long size;
+  time_t mtime;
+  long mtimeNsec;  // 0 where the C library keeps no nanoseconds
+};
+SourceIdentity g_source;
+
+void FillIdentity(const struct stat& st, SourceIdentity* id) {
+  id->dev = st.st_dev;
+  id->ino = st.st_ino;
+  id->size = static_cast<long long>(st.st_size);
+  id->mtime = st.st_mtime;
+#ifdef _STATBUF_ST_NSEC
+  id->mtimeNsec = st.st_mtim.tv_nsec;
+#else
+  id->mtimeNsec = 0;
+#endif
+}
+
+bool RememberSource(int fd, SourceIdentity* id) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  FillIdentity(st, id);
+  return true;
+}
+
+// False when the name is gone, or holds another file (saved over it), or
+// the same file grown, cut or rewritten since it was opened: deleting it
+// then would lose what was never copied.
+bool SourceUnchanged(const char* path, const SourceIdentity& opened) {
+  struct stat st;
+  if (plat::Lstat(path, &st) != 0) return false;
+  SourceIdentity now;
+  FillIdentity(st, &now);
+  return now.dev == opened.dev && now.ino == opened.ino && now.size == opened.size &&
+         now.mtime == opened.mtime && now.mtimeNsec == opened.mtimeNsec;
+}
+
+// After the fsync: does the card hold as many bytes as the source had? A
+// file system that drops bytes without an error (a FAT image cut at 4 GiB)
+// shows it here, before the copy gets its name or the source goes.
+bool WrittenSizeMatches(int out, long long sourceSize) {
+  struct stat st;
+  return fstat(out, &st) == 0 && static_cast<long long>(st.st_size) == sourceSize;
+}
+
 bool EnoughSpace(long long size) {
   struct statvfs vfs;
   // When the file system cannot tell, the checked writes still catch a full card.
@@ -290,6 +346,7 @@ bool CopyToDestination(int anchor, int in, long long size) {
     // FAT cards cannot keep them, which is no reason to fail.
     (void)fchmod(out, 0744);
     ok = fsync(out) == 0;
+    if (ok) ok = WrittenSizeMatches(out, size);
   }
   if (close(out) != 0) ok = false;
   if (ok) ok = plat::RenameNoReplace(g_names.temp, g_names.dest) == 0;
@@ -297,7 +354,25 @@ bool CopyToDestination(int anchor, int in, long long size) {
   return ok;
 }
 
+// The last step of a move, once the copy has its name. False when the
+// source is not deleted: its name no longer holds the file that was copied,
+// or the delete fails (a read-only card, an I/O error).
+bool DeleteMovedSource(const char* path, const SourceIdentity& opened) {
+  // The copy reaches the card before the only other copy goes.
+  plat::Sync();
+  if (!SourceUnchanged(path, opened)) return false;
+  return plat::Unlink(path) == 0;
+}
+
 }  // namespace
+
+bool ChoosePasteName(const char* prefix, const char* source, char* dest) {
+  static PasteNames names;
+  SplitSource(source, &names);
+  bool ok = ChooseDestination(&names, prefix);
+  memcpy(dest, names.dest, kPathBuf);
+  return ok;
+}
 
 void SetClipboard(const char* path, int mode) {
   snprintf(App.ClipboardPath, sizeof App.ClipboardPath, "%s", path);
@@ -317,13 +392,17 @@ void Paste(int anchor) {
     plat::Delay(kResultDelay);
     return;
   }
-  if (!ChooseDestination(&g_names)) {
-    ShowCantCopy(anchor);
+  if (!ChooseDestination(&g_names, App.DirPrefix)) {
+    ShowPasteFailure(anchor, move ? MsgCantMove : MsgCantCopy);
     return;
   }
 
   long long size = 0;
   int in = OpenSource(App.ClipboardPath, &size);
+  if (in >= 0 && !RememberSource(in, &g_source)) {
+    close(in);
+    in = -1;
+  }
   if (in < 0) {
     ShowCantCopy(anchor);
     return;
@@ -347,12 +426,15 @@ void Paste(int anchor) {
     ShowCantCopy(anchor);
     return;
   }
-  if (move) {
-    // The copy reaches the card before the only other copy goes.
+  if (move && !DeleteMovedSource(App.ClipboardPath, g_source)) {
+    // The copy stays, and so does the clipboard: the source is still there
+    // (or is now another file), so the move is not done.
     plat::Sync();
-    plat::Unlink(App.ClipboardPath);
-    App.ClipboardMode = kClipEmpty;
+    plat::Sync();
+    ShowPasteFailure(anchor, MsgCantMove);
+    return;
   }
+  if (move) App.ClipboardMode = kClipEmpty;
   plat::Sync();
   plat::Sync();
   plat::Delay(kResultDelay);

@@ -52,6 +52,18 @@ LauncherRoot RootOf(int index, int modelFlags) {
   return kNand;
 }
 
+// The paging of one run of the launcher, with the meanings the browse loop
+// gives the same names. Local to the run: the filer's page, cursor and list
+// in AppContext must come back from the launcher as they were.
+struct Paging {
+  int PageIndex;
+  int LastPage;
+  int RowsOnPage;
+  int CursorRow;
+  int SelectedIndex;
+  int RedrawState;  // 0 nothing, 1 full redraw wanted, 2 cursor moved
+};
+
 // The language indexes the launcher's own texts; anything but 1 reads as 0.
 int Lang(int language) { return language == 1 ? 1 : 0; }
 
@@ -69,12 +81,12 @@ void DrawHeader(int language, const char* fill) {
   DrawText(10, 24, header);
 }
 
-void DrawPage(int language, int modelFlags, const LauncherRoot& root) {
+void DrawPage(const Paging* pg, int language, int modelFlags, const LauncherRoot& root) {
   const int count = App.FileScanCount;
-  for (int k = 0; k < App.RowsOnPage; ++k) {
+  for (int k = 0; k < pg->RowsOnPage; ++k) {
     const int y = RowY(k);
     char name[kSlot];
-    Utf8ToSjis(App.FileScanTable[kPageRows * App.PageIndex + k], name);
+    Utf8ToSjis(App.FileScanTable[kPageRows * pg->PageIndex + k], name);
     // The root is plain ASCII: its bytes are the same after conversion.
     size_t len = strlen(name);
     const char* shown = len >= static_cast<size_t>(root.drop) ? name + root.drop : name + len;
@@ -92,15 +104,15 @@ void DrawPage(int language, int modelFlags, const LauncherRoot& root) {
       RestoreRow(y + 36);
     }
   }
-  DrawStatusLine(language, modelFlags, App.PageIndex + 1, App.LastPage + 1, count, kModeWord[Lang(language)]);
+  DrawStatusLine(language, modelFlags, pg->PageIndex + 1, pg->LastPage + 1, count, kModeWord[Lang(language)]);
   RestoreRow(24);
   DrawHeader(language, root.label);
 }
 
 // The icon beside a program: the same path with ".png" for its extension.
-void DrawIcon(SDL_Surface** icon) {
+void DrawIcon(const Paging* pg, SDL_Surface** icon) {
   char path[kPathBuf];
-  snprintf(path, sizeof path, "%s", App.FileScanTable[App.SelectedIndex]);
+  snprintf(path, sizeof path, "%s", App.FileScanTable[pg->SelectedIndex]);
   char* dot = strrchr(path, '.');
   if (dot != NULL) *dot = '\0';
   strncat(path, ".png", sizeof path - strlen(path) - 1);
@@ -126,23 +138,23 @@ void DrawIcon(SDL_Surface** icon) {
 
 // A cursor move draws and presents at once; a full redraw already wanted in
 // this pass (a page turned while the arrow is held) must still happen.
-void MoveCursor(int newRow, Button::Value held) {
-  RestoreCell(0, RowY(App.CursorRow));
+void MoveCursor(Paging* pg, int newRow, Button::Value held) {
+  RestoreCell(0, RowY(pg->CursorRow));
   DrawText(0, RowY(newRow), ">");
-  App.CursorRow = newRow;
-  App.SelectedIndex = kPageRows * App.PageIndex + newRow;
+  pg->CursorRow = newRow;
+  pg->SelectedIndex = kPageRows * pg->PageIndex + newRow;
   plat::Flip(App.ScreenSurface);
   WaitRelease(held);
-  if (App.RedrawState != 1) App.RedrawState = 2;
+  if (pg->RedrawState != 1) pg->RedrawState = 2;
 }
 
-void TurnPage(int newPage, Button::Value held) {
-  App.PageIndex = newPage;
-  App.SelectedIndex = kPageRows * App.PageIndex;
+void TurnPage(Paging* pg, int newPage, Button::Value held) {
+  pg->PageIndex = newPage;
+  pg->SelectedIndex = kPageRows * pg->PageIndex;
   DrawText(0, kListY, ">");
   WaitRelease(held);
-  App.CursorRow = 0;
-  App.RedrawState = 1;
+  pg->CursorRow = 0;
+  pg->RedrawState = 1;
 }
 
 }  // namespace
@@ -154,6 +166,9 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
   int skinResult = SkinAny;
   SDL_Surface* icon = NULL;
   bool leave = false;
+  Paging paging;
+  memset(&paging, 0, sizeof paging);
+  Paging* pg = &paging;
 
   while (!leave) {
     // Start of a root: a fresh scan, the first page, no skin chosen yet.
@@ -165,9 +180,9 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
     RestoreScreen();
     DrawText(0, kListY, ">");
     bool endOfRoot = false;
-    App.PageIndex = 0;
-    App.CursorRow = 0;
-    App.RedrawState = 1;
+    pg->PageIndex = 0;
+    pg->CursorRow = 0;
+    pg->RedrawState = 1;
     skinResult = SkinAny;
 
     while (!endOfRoot) {
@@ -182,43 +197,43 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
         if (rootIndex > 1) leave = true;
         endOfRoot = true;
       }
-      App.LastPage = count > 0 ? (count - 1) / kPageRows : 0;
-      App.RowsOnPage = RowsOn(App.PageIndex, App.LastPage, count);
-      App.SelectedIndex = kPageRows * App.PageIndex + App.CursorRow;
+      pg->LastPage = count > 0 ? (count - 1) / kPageRows : 0;
+      pg->RowsOnPage = RowsOn(pg->PageIndex, pg->LastPage, count);
+      pg->SelectedIndex = kPageRows * pg->PageIndex + pg->CursorRow;
 
       RefreshPad();
       if (Held(Button::Help)) {
         ShowHelp(language, kHelpLauncher);
         WaitRelease(Button::Help);
         RestoreScreen();
-        App.RedrawState = 1;
+        pg->RedrawState = 1;
       }
       if (Held(Button::VolUp)) {
         skinResult = ChooseSkin(SkinAny);
         SaveSettings(language, 1, skinResult);
         WaitRelease(Button::VolUp);
-        App.RedrawState = 1;
+        pg->RedrawState = 1;
       }
       if (Held(Button::Up) && count > 0) {
-        MoveCursor(App.CursorRow > 0 ? App.CursorRow - 1 : App.RowsOnPage - 1, Button::Up);
+        MoveCursor(pg, pg->CursorRow > 0 ? pg->CursorRow - 1 : pg->RowsOnPage - 1, Button::Up);
       }
       if (Held(Button::Down) && count > 0) {
-        MoveCursor(App.CursorRow < App.RowsOnPage - 1 ? App.CursorRow + 1 : 0, Button::Down);
+        MoveCursor(pg, pg->CursorRow < pg->RowsOnPage - 1 ? pg->CursorRow + 1 : 0, Button::Down);
       }
       if (Held(Button::Left)) {
         RestoreScreen();
-        TurnPage(App.PageIndex > 0 ? App.PageIndex - 1 : App.LastPage, Button::Left);
+        TurnPage(pg, pg->PageIndex > 0 ? pg->PageIndex - 1 : pg->LastPage, Button::Left);
       }
       if (Held(Button::Right)) {
-        int next = App.PageIndex < App.LastPage ? App.PageIndex + 1 : 0;
+        int next = pg->PageIndex < pg->LastPage ? pg->PageIndex + 1 : 0;
         RestoreScreen();
-        TurnPage(next, Button::Right);
+        TurnPage(pg, next, Button::Right);
       }
       if (Held(Button::R)) {
         language = 1 - language;
         SaveSettings(language, 1, SkinAny);
         WaitRelease(Button::R);
-        App.RedrawState = 1;
+        pg->RedrawState = 1;
       }
       if (Held(Button::Select)) {
         ++rootIndex;
@@ -235,17 +250,17 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
       // Not waited for: held on a program that cannot start, it is tried
       // again every pass.
       if (Held(Button::B) && count > 0) {
-        OpenFile(App.FileScanTable[App.SelectedIndex]);
-        App.RedrawState = 1;
+        OpenFile(App.FileScanTable[pg->SelectedIndex]);
+        pg->RedrawState = 1;
       }
 
-      App.RowsOnPage = RowsOn(App.PageIndex, App.LastPage, count);
-      if (App.RedrawState == 1 && count > 0) DrawPage(language, modelFlags, root);
-      if ((App.RedrawState == 1 || App.RedrawState == 2) && count > 0) {
-        DrawText(0, RowY(App.CursorRow), ">");
-        DrawIcon(&icon);
+      pg->RowsOnPage = RowsOn(pg->PageIndex, pg->LastPage, count);
+      if (pg->RedrawState == 1 && count > 0) DrawPage(pg, language, modelFlags, root);
+      if ((pg->RedrawState == 1 || pg->RedrawState == 2) && count > 0) {
+        DrawText(0, RowY(pg->CursorRow), ">");
+        DrawIcon(pg, &icon);
       }
-      App.RedrawState = 0;
+      pg->RedrawState = 0;
       (void)rand();
       plat::Flip(App.ScreenSurface);
     }

@@ -68,7 +68,7 @@ int ChooseSkin(int index) {
     index = 0;
     App.Wallpaper = LoadSkin(list.slots[0]);
   }
-  if (App.Wallpaper != NULL) plat::Trace("skin\t%s", list.slots[index]);
+  if (App.Wallpaper != NULL) plat::TraceNames("skin", list.slots[index], NULL);
   RestoreScreen();
   return index;
 }

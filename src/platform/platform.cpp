@@ -25,22 +25,29 @@ void PrintHelp() {
       "\n"
       "usage: zentora [--root DIR] [--scale N] [--help] [--version]\n"
       "\n"
-      "  --root DIR   host folder that stands in for the console's \"/\"\n"
+      "  --root DIR   host folder that stands in for the console's \"/\"; without\n"
+      "               it ZENTORA works on this machine's real \"/\", as on the console\n"
+      "               (copy, move, rename and delete are then live there)\n"
       "  --scale N    show the 320 x 240 screen N times larger (1 to 8)\n"
       "  --help       this text\n"
       "  --version    the title\n"
+      "Other arguments are ignored (a console menu may pass some).\n"
       "\n"
       "environment:\n"
       "  ZENTORA_ROOT=DIR    as --root\n"
       "  ZENTORA_SCALE=N     as --scale\n"
       "  ZENTORA_PAD=FILE    replay the buttons from a script instead of the keyboard\n"
       "  ZENTORA_TRACE=FILE  write every text, frame, wait, save and exec to FILE\n"
+      "  ZENTORA_CALLER_DIR=DIR  relative paths in ZENTORA_PAD, ZENTORA_TRACE, --root\n"
+      "                      and the script's shot lines are taken from DIR, not from\n"
+      "                      the working directory (run.sh sets it)\n"
       "  SDL_VIDEODRIVER=dummy  run without a display\n"
       "\n"
       "keys:  arrows  Up Down Left Right     Return  Start (next storage)\n"
       "       Tab     Select (launcher)     r       R (language)\n"
       "       a       A (menu / cancel)     b       B (open / OK)\n"
       "       +       VolUp (skin)          F1      Help\n"
+      "The first screen is in Japanese; r switches to English.\n"
       "Closing the window ends ZENTORA.\n",
       kTitle);
 }
@@ -53,15 +60,30 @@ bool ParseScale(const char* text, int* out) {
   return true;
 }
 
-bool SetRoot(const char* dir) {
+// what: where the value came from (--root, ZENTORA_ROOT), for the messages.
+bool SetRoot(const char* dir, const char* what) {
+  if (*dir == '\0') {
+    fprintf(stderr, "zentora: %s is empty: name the folder that stands in for the console's \"/\"\n", what);
+    return false;
+  }
+  char given[kHostPathMax];
+  if (!FromCaller(dir, given, sizeof given)) {
+    fprintf(stderr, "zentora: storage root %s: path too long\n", dir);
+    return false;
+  }
   char resolved[PATH_MAX];
-  if (realpath(dir, resolved) == NULL) {
-    fprintf(stderr, "zentora: storage root %s: %s\n", dir, strerror(errno));
+  struct stat st;
+  if (realpath(given, resolved) == NULL || stat(resolved, &st) != 0) {
+    fprintf(stderr, "zentora: storage root %s: %s\n", given, strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "zentora: storage root %s is not a folder\n", given);
     return false;
   }
   size_t n = strlen(resolved);
   if (n >= sizeof g_plat.root) {
-    fprintf(stderr, "zentora: storage root %s: path too long\n", dir);
+    fprintf(stderr, "zentora: storage root %s: path too long\n", given);
     return false;
   }
   // "/" as root is the console itself: no prefix at all.
@@ -74,12 +96,30 @@ bool SetRoot(const char* dir) {
 
 }  // namespace
 
+bool FromCaller(const char* path, char* out, size_t size) {
+  const char* caller = getenv("ZENTORA_CALLER_DIR");
+  int n;
+  if (path[0] == '/' || caller == NULL || *caller == '\0') {
+    n = snprintf(out, size, "%s", path);
+  } else {
+    n = snprintf(out, size, "%s/%s", caller, path);
+  }
+  return n >= 0 && static_cast<size_t>(n) < size;
+}
+
 int Init(int argc, char** argv) {
   g_plat.scale = 1;
   g_plat.traceFd = -1;
   g_plat.eventFd = -1;
   const char* root = getenv("ZENTORA_ROOT");
+  const char* rootFrom = "ZENTORA_ROOT";
   const char* scale = getenv("ZENTORA_SCALE");
+  const char* scaleFrom = "ZENTORA_SCALE";
+  // Arguments the program does not know: ignored, as on the console, but
+  // named on a desktop, where they are most likely a typing mistake.
+  char unknown[512];
+  int unknownLen = 0;
+  unknown[0] = '\0';
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -88,37 +128,64 @@ int Init(int argc, char** argv) {
     } else if (strcmp(a, "--version") == 0) {
       printf("%s\n", kTitle);
       return 0;
-    } else if (strcmp(a, "--root") == 0 && i + 1 < argc) {
-      root = argv[++i];
+    } else if (strcmp(a, "--root") == 0 || strcmp(a, "--scale") == 0) {
+      if (i + 1 >= argc) {
+        fprintf(stderr, "zentora: %s needs a value (see --help)\n", a);
+        return 2;
+      }
+      if (a[2] == 'r') {
+        root = argv[++i];
+        rootFrom = "--root";
+      } else {
+        scale = argv[++i];
+        scaleFrom = "--scale";
+      }
     } else if (strncmp(a, "--root=", 7) == 0) {
       root = a + 7;
-    } else if (strcmp(a, "--scale") == 0 && i + 1 < argc) {
-      scale = argv[++i];
+      rootFrom = "--root=";
     } else if (strncmp(a, "--scale=", 8) == 0) {
       scale = a + 8;
+      scaleFrom = "--scale=";
+    } else if (unknownLen < static_cast<int>(sizeof unknown)) {
+      int n = snprintf(unknown + unknownLen, sizeof unknown - unknownLen, " %s", a);
+      if (n > 0) unknownLen += n;
     }
-    // Anything else is ignored, as on the console.
   }
-  if (scale != NULL && *scale != '\0' && !ParseScale(scale, &g_plat.scale)) {
-    fprintf(stderr, "zentora: scale must be a whole number from 1 to 8, not %s\n", scale);
+  if (scale != NULL && !ParseScale(scale, &g_plat.scale)) {
+    fprintf(stderr, "zentora: %s must be a whole number from 1 to 8, not \"%s\"\n", scaleFrom, scale);
     return 2;
   }
-  if (root != NULL && *root != '\0' && !SetRoot(root)) return 2;
+  if (root != NULL && !SetRoot(root, rootFrom)) return 2;
 
   g_plat.startDirFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
+  char path[kHostPathMax];
   const char* trace = getenv("ZENTORA_TRACE");
   if (trace != NULL && *trace != '\0') {
-    g_plat.traceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (!FromCaller(trace, path, sizeof path)) {
+      fprintf(stderr, "zentora: trace %s: path too long\n", trace);
+      return 2;
+    }
+    g_plat.traceFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (g_plat.traceFd < 0) {
-      fprintf(stderr, "zentora: trace %s: %s\n", trace, strerror(errno));
+      fprintf(stderr, "zentora: trace %s: %s\n", path, strerror(errno));
       return 2;
     }
   }
   const char* pad = getenv("ZENTORA_PAD");
   if (pad != NULL && *pad != '\0') {
-    if (!ReplayOpen(pad)) return 2;
+    if (!FromCaller(pad, path, sizeof path)) {
+      fprintf(stderr, "zentora: pad script %s: path too long\n", pad);
+      return 2;
+    }
+    if (!ReplayOpen(path)) return 2;
   }
+#ifndef ZENTORA_CONSOLE
+  if (unknownLen > 0) {
+    fprintf(stderr, "zentora: ignoring what it does not know:%s%s\n", unknown,
+            unknownLen >= static_cast<int>(sizeof unknown) ? " ..." : "");
+  }
+#endif
   return -1;
 }
 
@@ -153,14 +220,53 @@ int Open(const char* path, int flags, mode_t mode) {
   char h[kHostPathMax];
   return open(Host(path, h), flags | O_CLOEXEC, mode);
 }
+// A name may hold any byte but NUL. Written raw, a newline would split the
+// event in two and a tab would add a field; so control bytes, DEL and the
+// backslash itself go in as \xNN, as text lines write what they cannot show.
+namespace {
+// What Trace writes of one line, before its newline.
+const size_t kTraceLineMax = 8190;
+
+// Appends a field to a trace line of cap bytes at *n, a tab before all but
+// the first, escaped when escape is set; cut short never inside an escape.
+void AppendTraceField(char* line, size_t cap, size_t* n, const char* field, bool escape) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t o = *n;
+  if (cap == 0 || o >= cap) return;
+  if (o > 0 && o + 1 < cap) line[o++] = '\t';
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(field); *p != 0; ++p) {
+    bool plain = !escape || (*p >= 0x20 && *p != 0x7F && *p != '\\');
+    size_t need = plain ? 1 : 4;
+    if (o + need >= cap) break;  // cut whole: never half an escape
+    if (plain) {
+      line[o++] = static_cast<char>(*p);
+    } else {
+      line[o++] = '\\';
+      line[o++] = 'x';
+      line[o++] = kHex[*p >> 4];
+      line[o++] = kHex[*p & 15];
+    }
+  }
+  line[o] = '\0';
+  *n = o;
+}
+}  // namespace
+
+void TraceNames(const char* what, const char* a, const char* b) {
+  if (g_plat.traceFd < 0) return;
+  char line[kTraceLineMax + 1];
+  size_t n = 0;
+  AppendTraceField(line, sizeof line, &n, what, false);
+  AppendTraceField(line, sizeof line, &n, a, true);
+  if (b != NULL) AppendTraceField(line, sizeof line, &n, b, true);
+  Trace("%s", line);
+}
+
 // Every change to the storage goes to the trace (console paths), so a replay
 // can account for each file that is gone or new.
 namespace {
 int Traced(int result, const char* what, const char* a, const char* b = NULL) {
-  if (result == 0 && g_plat.traceFd >= 0) {
-    if (b != NULL) Trace("%s\t%s\t%s", what, a, b);
-    else Trace("%s\t%s", what, a);
-  }
+  if (result == 0) TraceNames(what, a, b);
   return result;
 }
 }  // namespace
@@ -242,15 +348,37 @@ int Exec(const char* prog, char* const argv[]) {
   if (g_plat.traceFd >= 0) {
     char cwd[kHostPathMax];
     if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
-    char line[8192];
-    int n = snprintf(line, sizeof line, "exec\t%s\t%s", cwd, h);
-    for (int i = 0; argv[i] != NULL && n < static_cast<int>(sizeof line); ++i) {
-      n += snprintf(line + n, sizeof line - n, "\t%s", argv[i]);
-    }
+    char line[kTraceLineMax + 1];
+    size_t n = 0;
+    AppendTraceField(line, sizeof line, &n, "exec", false);
+    AppendTraceField(line, sizeof line, &n, cwd, true);
+    AppendTraceField(line, sizeof line, &n, h, true);
+    for (int i = 0; argv[i] != NULL; ++i) AppendTraceField(line, sizeof line, &n, argv[i], true);
     Trace("%s", line);
   }
   execv(h, argv);
   return -1;
+}
+
+bool CanExec(const char* prog) {
+  char h[kHostPathMax];
+  return access(Host(prog, h), X_OK) == 0;
+}
+
+int MuteStderr() {
+  fflush(stderr);
+  int saved = dup(2);
+  int null = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) dup2(null, 2);
+  if (null >= 0) close(null);
+  return saved;
+}
+
+void UnmuteStderr(int saved) {
+  if (saved < 0) return;
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
 }
 
 void ReturnToStartDir() {
@@ -263,7 +391,7 @@ bool Tracing() { return g_plat.traceFd >= 0; }
 
 void Trace(const char* fmt, ...) {
   if (g_plat.traceFd < 0) return;
-  char line[8192];
+  char line[kTraceLineMax + 2];  // the line, its newline, the NUL
   va_list ap;
   va_start(ap, fmt);
   int n = vsnprintf(line, sizeof line - 1, fmt, ap);

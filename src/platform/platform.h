@@ -49,11 +49,21 @@ SDL_RWops* RWFromFile(const char* path, const char* mode);
 // working directory when it holds no '/'; console path when absolute).
 // argv is NULL-terminated and passed as it is. Returns only on failure.
 int Exec(const char* prog, char* const argv[]);
+// Whether Exec(prog) could run it: the file is there and executable.
+bool CanExec(const char* prog);
 // Back to the working directory the program started in (after a failed exec).
 void ReturnToStartDir();
 
+// Standard error to nowhere and back, around a library that prints messages
+// of its own there (libpng), so a failure is told in one line of ours.
+int MuteStderr();
+void UnmuteStderr(int saved);
+
 // Video: the 320 x 240 16-bit software surface the system draws on.
 SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags);
+// After SDL_Init: false, with one line on stderr, when SDL fell back to a
+// driver that draws on the text terminal without being asked for it by name.
+bool VideoDriverUsable();
 // Presents the surface (SDL_Flip), also to the trace and the replay's shots.
 void Flip(SDL_Surface* screen);
 // SDL_Delay; does not sleep in a replay.
@@ -68,6 +78,9 @@ int PadButton(SDL_Joystick* pad, int n); // SDL_JoystickGetButton
 // Trace: one line per event when ZENTORA_TRACE is set; free otherwise.
 bool Tracing();
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A line of an event and one or two names (b may be NULL), each name with its
+// control bytes and backslashes written as \xNN: one event stays one line.
+void TraceNames(const char* what, const char* a, const char* b);
 
 // Ends the program (window closed, script used up, no way back to the menu).
 __attribute__((noreturn)) void Exit(int code);

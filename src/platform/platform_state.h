@@ -35,6 +35,10 @@ struct PlatformState {
 
 extern PlatformState g_plat;
 
+// A path the user gave: taken from ZENTORA_CALLER_DIR when relative and that
+// is set. False when it does not fit out.
+bool FromCaller(const char* path, char* out, size_t size);
+
 bool ReplayOpen(const char* path);
 void ReplayRefresh();
 void WriteShot(const char* path);

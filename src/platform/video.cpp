@@ -1,6 +1,8 @@
 // The screen: a 320 x 240 16-bit software surface, shown scaled in a desktop
 // window, copied for the replay's screenshots.
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -71,6 +73,25 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
 #endif
 }
 
+bool VideoDriverUsable() {
+#ifdef ZENTORA_CONSOLE
+  return true;
+#else
+  // Without a display SDL falls back to drawing the screen as letters on the
+  // terminal: it floods the terminal, and nothing there can drive it.
+  char name[32];
+  if (SDL_VideoDriverName(name, sizeof name) == NULL) return true;
+  if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0) return true;
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (asked != NULL && strncasecmp(asked, name, strlen(name)) == 0) return true;
+  fprintf(stderr,
+          "zentora: no display (DISPLAY is %s) and SDL fell back to the text terminal (%s): "
+          "run under a display, or set SDL_VIDEODRIVER=dummy to run headless\n",
+          getenv("DISPLAY") != NULL ? "set" : "not set", name);
+  return false;
+#endif
+}
+
 void Flip(SDL_Surface* screen) {
   Trace("flip");
 #ifdef ZENTORA_CONSOLE
@@ -102,12 +123,17 @@ void Delay(Uint32 ms) {
   if (!g_plat.replay) SDL_Delay(ms);
 }
 
-void WriteShot(const char* path) {
+void WriteShot(const char* given) {
   SDL_Surface* frame = g_plat.presented;
   if (frame == NULL) return;
+  char path[kHostPathMax];
+  if (!FromCaller(given, path, sizeof path)) {
+    fprintf(stderr, "zentora: shot %s: path too long\n", given);
+    return;
+  }
   if (!g_plat.presentedValid) SDL_FillRect(frame, NULL, 0);
   if (SDL_SaveBMP(frame, path) != 0) fprintf(stderr, "zentora: shot %s: %s\n", path, SDL_GetError());
-  Trace("shot\t%s", path);
+  TraceNames("shot", path, NULL);
 }
 
 }  // namespace plat

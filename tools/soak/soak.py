@@ -9,6 +9,10 @@ storage tree, then the invariants, from the trace and the tree:
   - a file that is gone was deleted or moved, as the trace shows;
   - the settings file holds three valid bytes.
 
+Names in the tree include a newline, a tab, a backslash and other control
+bytes; the trace writes such bytes as \\xNN, and the checker reads every path
+back to its bytes before it compares.
+
 usage: soak.py BINARY RUN_DIR [--seed N] [--refreshes N] [--work DIR] [--keep]
 
 Every run of one seed replays the same buttons over the same tree. B on a
@@ -22,6 +26,7 @@ import argparse
 import hashlib
 import os
 import random
+import re
 import shutil
 import stat
 import subprocess
@@ -59,7 +64,8 @@ def make_tree(root, rng):
     put("usr/gp2x/irqbattery", 10)
     names = ["readme.txt", "a.b.c", "noext", ".hidden", "日本語.txt", "ファイル名.dat",
              "café.txt", "x" * 60 + ".txt", "song.mp3", "photo.png", "notes.longextension",
-             "copy[0].txt", "spaces in name.txt", "UPPER.TXT"]
+             "copy[0].txt", "spaces in name.txt", "UPPER.TXT",
+             "two\nlines.txt", "tab\there.txt", "back\\slash\\x41.txt", "ctl\x01\x1b\x7f.bin"]
     for top in ["mnt/sd", "mnt/nand"]:
         os.makedirs(os.path.join(root, top), exist_ok=True)
         for d in ["", "music", "docs", "docs/old", "pics", "empty", "深い/フォルダ"]:
@@ -70,6 +76,10 @@ def make_tree(root, rng):
             for i, n in enumerate(rng.sample(names, 5)):
                 size = rng.choice([0, 1, 100, 4096, 65536, 300000])
                 put(os.path.join(dp, n if i else "f%d_%s" % (len(files), n)), size)
+    # Names a raw trace line could not carry, where the soak starts: each one
+    # moved or deleted must read back from the trace to the very file.
+    for n in ("two\nlines.txt", "tab\there.txt", "back\\slash\\x41.txt", "cr\r\x01.dat"):
+        put("mnt/sd/" + n, rng.choice([1, 100, 4096]))
     # One folder with more than a page of entries, one big file.
     for i in range(40):
         put("mnt/sd/music/track%02d.ogg" % i, rng.choice([10, 2000]))
@@ -103,23 +113,41 @@ def sha1(path):
             h.update(b)
 
 
+ESCAPE = re.compile(r"\\x([0-9A-Fa-f]{2})")
+
+
+def unescape(field):
+    """A trace field back to the name's bytes (as os.walk gives them)."""
+    return ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), field)
+
+
 def check(root, run, trace_path, files, status, stderr_text):
     faults = []
-    lines = open(trace_path, "rb").read().decode("utf-8", "replace").split("\n")
+    # Names are bytes: keep what is not UTF-8 as os.walk does.
+    lines = open(trace_path, "rb").read().decode("utf-8", "surrogateescape").split("\n")
     if status != 0:
         faults.append("exit status %d" % status)
     if stderr_text.strip():
         faults.append("stderr: " + stderr_text.strip()[:3000])
     if not any(l == "exit\t0" for l in lines[-3:]):
         faults.append("the trace does not end with the script: " + repr(lines[-3:]))
-    execs = [l for l in lines if l.startswith("exec\t")]
+    execs = [unescape(l) for l in lines if l.startswith("exec\t")]
     # The tree as the trace says it must be: console path -> the bytes' hash
     # (None: a copy made by a paste, which must equal some original).
     model = {p[len(root):]: h for p, h in files.items()}
-    for l in lines:
+    kinds = {"text": 4, "flip": 1, "delay": 2, "skin": 2, "save": 4, "shot": 2, "exit": 2,
+             "unlink": 2, "rmdir": 2, "mkdir": 2, "rename": 3, "link": 3}
+    for i, l in enumerate(lines[:-1]):  # the last is what follows the final newline
         p = l.split("\t")
+        if not (kinds.get(p[0]) == len(p) or (p[0] == "exec" and len(p) >= 4)):
+            faults.append("trace line %d is not one whole event: %r" % (i + 1, l[:200]))
+    for l in lines:
+        p = [unescape(f) for f in l.split("\t")]
         if p[0] == "unlink" and len(p) == 2:
             model.pop(p[1], None)
+        elif p[0] == "link" and len(p) == 3:
+            if p[1] in model:
+                model[p[2]] = model[p[1]]
         elif p[0] == "rename" and len(p) == 3:
             a, b = p[1], p[2]
             if a in model:
