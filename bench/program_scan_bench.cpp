@@ -7,6 +7,10 @@
 // the whole tree), then times the launcher's scan of it and
 // `find ROOT -name '*.gpe' -o -name '*.gpu'`, best of several alternating
 // runs each, with a warm cache for both.
+//
+// A second figure: a chain of 21 folders in which each folder holds two links
+// to the next (2^20 paths to the last one), against the same 21 folders
+// nested plainly. Searching each folder once, the links add one stat each.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -85,6 +89,51 @@ double TimeFind(const std::string& root, int* found) {
   return TimePeer(argv, found);
 }
 
+void MakeLink(const std::string& target, const std::string& p) {
+  if (symlink(target.c_str(), p.c_str()) != 0) Die("symlink", p);
+}
+
+double BestScan(const char* dir, int* found) {
+  double best = 1e9;
+  for (int i = 0; i < 7; ++i) {
+    char buf[kPathBuf];
+    snprintf(buf, sizeof buf, "%s", dir);
+    double t = Now();
+    App.FileScanCount = 0;
+    ScanPrograms(buf);
+    t = Now() - t;
+    if (t < best) best = t;
+    *found = App.FileScanCount;
+  }
+  return best;
+}
+
+// /mnt/nand/fan: folders 0 to 20 side by side, each with links a and b to the
+// next; /mnt/nand/plain: the same 21 folders nested. One program in each.
+void FanOutFigure(const std::string& base) {
+  const int levels = 20;
+  MakeDir(base + "/mnt/nand");
+  MakeDir(base + "/mnt/nand/fan");
+  std::string plain = base + "/mnt/nand/plain";
+  for (int i = 0; i <= levels; ++i) {
+    std::string f = base + "/mnt/nand/fan/" + std::to_string(i);
+    MakeDir(f);
+    MakeFile(f + "/p.gpe");
+    if (i < levels) {
+      MakeLink("../" + std::to_string(i + 1), f + "/a");
+      MakeLink("../" + std::to_string(i + 1), f + "/b");
+    }
+    MakeDir(plain);
+    MakeFile(plain + "/p.gpe");
+    plain += "/a";
+  }
+  int fanFound = 0, plainFound = 0;
+  double fan = BestScan("/mnt/nand/fan/0", &fanFound);
+  double flat = BestScan("/mnt/nand/plain", &plainFound);
+  printf("program scan, %d folders reached by 2^%d link paths: ScanPrograms %.2f ms (%d programs); the same folders nested plainly %.2f ms (%d); ratio %.2f (the cost of one stat per link; without searching each folder once it took over a minute)\n",
+         levels + 1, levels, fan * 1e3, fanFound, flat * 1e3, plainFound, fan / flat);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +164,7 @@ int main(int argc, char** argv) {
     if (s < bestScan) bestScan = s;
     if (f < bestFind) bestFind = f;
   }
+  FanOutFigure(base);
   std::string rm = "rm -rf '" + base + "'";
   if (system(rm.c_str()) != 0) fprintf(stderr, "program_scan_bench: could not remove %s\n", base.c_str());
   if (scanFound != findFound) {

@@ -1,7 +1,10 @@
 #!/bin/bash
-# The whole system on the console's kind of CPU: cross-built for armel and run
-# under qemu-user (tools/arm/build_and_test.sh). Skipped, with the reason,
-# where the cross compiler or qemu is missing. ZENTORA_SKIP_ARM=1 skips it.
+# The whole system on a 32-bit ARM CPU: cross-built for armel with
+# UndefinedBehaviorSanitizer, its unit suite and a replay run under qemu-user
+# (tools/arm/build_and_test.sh). This checks 32-bit and unsigned-char
+# behaviour, not the console itself (console_build_test.sh checks its build
+# path). Skipped, with the reason, where the cross compiler or qemu is
+# missing. ZENTORA_SKIP_ARM=1 skips it.
 # Args: zentora binary, run folder, source dir (as for every shell test).
 BIN="$1"; RUN="$2"; SRC="$3"
 if [ -n "${ZENTORA_SKIP_ARM:-}" ]; then echo "ARM run skipped: ZENTORA_SKIP_ARM is set"; exit 77; fi

@@ -153,4 +153,47 @@ TEST_F(ProgramScan, PathsThatDoNotFitAreSkipped) {
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
 }
 
+// Folders that several paths lead to are searched once, under the first path
+// met: a chain of folders each holding two links to the next would otherwise
+// be walked once per path, 2^N times for N folders.
+TEST_F(ProgramScan, EachFolderIsSearchedOnceWhateverPathLeadsThere) {
+  const int kLevels = 20;
+  for (int i = 0; i <= kLevels; ++i) {
+    std::string f = "/mnt/nand/chain/" + std::to_string(i);
+    Put(f + "/p" + std::to_string(i) + ".gpe");
+    if (i < kLevels) {
+      Link("../" + std::to_string(i + 1), f + "/a");
+      Link("../" + std::to_string(i + 1), f + "/b");
+    }
+  }
+  harness::MakeDirs(run_.root + "/mnt/sd");
+  Link("../nand/chain/0", "/mnt/sd/chain");
+  // A real folder and a link to it beside it.
+  Put("/mnt/sd/games/g.gpu");
+  Link("games", "/mnt/sd/alias");
+  std::vector<std::string> got = Scan("/mnt/sd");
+  std::multiset<std::string> names;
+  for (const std::string& p : got) names.insert(p.substr(p.rfind('/') + 1));
+  std::multiset<std::string> want = {"g.gpu"};
+  for (int i = 0; i <= kLevels; ++i) want.insert("p" + std::to_string(i) + ".gpe");
+  EXPECT_EQ(names, want) << got.size() << " programs listed";
+  // Each level under the path that first reached it: one link further down
+  // than the level before.
+  std::vector<std::string> folderAt(kLevels + 1);
+  for (const std::string& p : got) {
+    size_t cut = p.rfind("/p");
+    if (p.compare(0, 13, "/mnt/sd/chain") != 0 || cut == std::string::npos) continue;
+    folderAt[std::stoi(p.substr(cut + 2))] = p.substr(0, cut);
+  }
+  EXPECT_EQ(folderAt[0], "/mnt/sd/chain");
+  for (int i = 1; i <= kLevels; ++i) {
+    const std::string& up = folderAt[i - 1];
+    const std::string& here = folderAt[i];
+    if (here.size() != up.size() + 2 || here.compare(0, up.size(), up) != 0) {
+      ADD_FAILURE() << "level " << i << " under " << here << ", level " << i - 1 << " under " << up;
+      break;
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,11 @@
 // The three-byte settings file, loaded and saved in a scratch working folder.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +28,17 @@ class SettingsFile : public ::testing::Test {
     harness::Remove(run_);
   }
   void Put(const std::string& bytes) { harness::WriteFile(run_.run + "/zentora.sav", bytes); }
+  // Into the working folder, whichever it is now.
+  void Put(const std::string& bytes, const char* name) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(close(fd), 0);
+  }
+  static bool Exists(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0;
+  }
   std::string Get() { return harness::ReadFile(run_.run + "/zentora.sav"); }
   harness::Run run_;
   char old_[4096];
@@ -83,12 +100,18 @@ TEST_F(SettingsFile, SaveDropsExtraBytesAndWritesLowBits) {
 
 TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
   Put(std::string("\x01\x01\x01", 3));
-  // The new file cannot be created (its name is taken by a folder): nothing
-  // is written and the old settings stay as they were.
-  ASSERT_EQ(mkdir("zentora.sav.new", 0755), 0);
+  // No byte can be written anywhere (a file size limit of 0): neither the new
+  // file nor the old one in place. The old settings stay as they were.
+  struct rlimit old, none = {0, 0};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  none.rlim_max = old.rlim_max;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
   SaveSettings(0, 0, 5);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(Get(), std::string("\x01\x01\x01", 3));
-  rmdir("zentora.sav.new");
+  EXPECT_FALSE(Exists("zentora.sav.new"));
   SaveSettings(0, 0, 5);
   EXPECT_EQ(Get(), std::string("\x00\x00\x05", 3));
 }
@@ -122,6 +145,155 @@ TEST_F(SettingsFile, SaveOfTheSameBytesLeavesTheFileAlone) {
     EXPECT_EQ(Get(), c.after) << c.name;
     EXPECT_NE(access("zentora.sav.new", F_OK), 0) << c.name;
   }
+}
+
+// Whatever lies under the new file's name, the settings are saved, and what
+// a planted link points to is never written.
+TEST_F(SettingsFile, AnythingNamedLikeTheNewFileDoesNotStopTheSave) {
+  struct Case {
+    const char* name;
+    const char* setup;  // shell, run in the working folder
+    bool leftBehind;    // zentora.sav.new is still there afterwards
+  };
+  const Case cases[] = {
+      {"a folder", "mkdir zentora.sav.new && touch zentora.sav.new/inside", true},
+      {"a read-only file left by a power cut", "printf 'ab' > zentora.sav.new && chmod 0444 zentora.sav.new", false},
+      {"a link to another file", "printf 'victim' > victim && ln -s victim zentora.sav.new", true},
+      {"a link to nothing", "ln -s nothing zentora.sav.new", true},
+      {"a FIFO", "mkfifo zentora.sav.new", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(system("rm -rf zentora.sav.new victim nothing"), 0);
+    Put(std::string("\x01\x01\x07", 3));
+    ASSERT_EQ(system(c.setup), 0) << c.name;
+    // A reader on a FIFO, so that writing into it could not wait for ever.
+    struct stat st;
+    int reader = -1;
+    if (lstat("zentora.sav.new", &st) == 0 && S_ISFIFO(st.st_mode)) reader = open("zentora.sav.new", O_RDONLY | O_NONBLOCK);
+    SaveSettings(0, 0, SkinAny);
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(Get(), std::string("\x00\x00\x07", 3)) << c.name;
+    EXPECT_EQ(lstat("zentora.sav", &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name << ": the settings file is still a plain file";
+    EXPECT_EQ(Exists("zentora.sav.new"), c.leftBehind) << c.name;
+    if (std::string(c.name).find("link") != std::string::npos) {
+      EXPECT_EQ(lstat("zentora.sav.new", &st), 0) << c.name;
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+    }
+    if (Exists("victim")) {
+      EXPECT_EQ(harness::ReadFile(run_.run + "/victim"), "victim") << c.name;
+    }
+    EXPECT_FALSE(Exists("nothing")) << c.name << ": written through the dangling link";
+  }
+}
+
+// A settings file that is a link (to keep it on another medium, say) stays a
+// link: the file it names is written.
+TEST_F(SettingsFile, LinkedSettingsFileIsWrittenThroughTheLink) {
+  struct Case {
+    const char* name;
+    const char* target;  // the link's text
+    const char* file;    // the file it names, from the working folder
+    bool exists;
+  };
+  const Case cases[] = {
+      {"relative", "keep/real.sav", "keep/real.sav", true},
+      {"chain of links", "keep/hop.sav", "keep/real.sav", true},
+      {"absolute", nullptr, "keep/real.sav", true},
+      {"to a file not yet there", "keep/new.sav", "keep/new.sav", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(system("rm -rf keep zentora.sav && mkdir keep && ln -s real.sav keep/hop.sav"), 0);
+    std::string target = c.target != nullptr ? c.target : run_.run + "/keep/real.sav";
+    if (c.exists) harness::WriteFile(run_.run + "/" + c.file, std::string("\x01\x00\x04", 3));
+    ASSERT_EQ(symlink(target.c_str(), "zentora.sav"), 0);
+    SaveSettings(0, 1, c.exists ? SkinAny : 6);
+    EXPECT_EQ(harness::ReadFile(run_.run + "/" + c.file), std::string("\x00\x01", 2) + (c.exists ? '\x04' : '\x06'))
+        << c.name;
+    struct stat st;
+    ASSERT_EQ(lstat("zentora.sav", &st), 0) << c.name;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link was replaced";
+    char text[256] = {};
+    ASSERT_GT(readlink("zentora.sav", text, sizeof text - 1), 0);
+    EXPECT_EQ(target, text) << c.name;
+    int l = -1, m = -1, s = -1;
+    LoadSettings(&l, &m, &s);
+    EXPECT_EQ(l * 100 + m * 10 + s, 10 + (c.exists ? 4 : 6)) << c.name;
+    EXPECT_EQ(system("ls keep | grep -q '\\.new$'"), 256) << c.name << ": a new file was left behind";
+  }
+}
+
+// A FIFO (or a device) named zentora.sav is no settings file: reading it
+// would wait for a writer that never comes. Here a writer is held open with
+// bytes waiting, so the old reading would take them instead of hanging.
+TEST_F(SettingsFile, OnlyARegularFileIsRead) {
+  ASSERT_EQ(mkfifo("zentora.sav", 0644), 0);
+  int fd = open("zentora.sav", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "\x01\x01\x03", 3), 3);
+  int l = -1, m = -1, s = -1;
+  LoadSettings(&l, &m, &s);
+  EXPECT_EQ(l * 100 + m * 10 + s, 0);
+  // A save with SkinAny takes no skin byte from it either, and leaves a file.
+  char drain[16];
+  while (read(fd, drain, sizeof drain) > 0) {
+  }
+  ASSERT_EQ(write(fd, "\x01\x01\x05", 3), 3);
+  SaveSettings(1, 0, SkinAny);
+  close(fd);
+  EXPECT_EQ(Get(), std::string("\x01\x00\x63", 3));
+}
+
+// A card with no free block: the new file cannot get one, but rewriting the
+// three bytes in place needs none.
+TEST_F(SettingsFile, FullCardStillTakesTheSettings) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  std::string card = run_.dir + "/card";
+  ASSERT_EQ(mkdir(card.c_str(), 0755), 0);
+  if (mount("tmpfs", card.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{card};
+  ASSERT_EQ(chdir(card.c_str()), 0);
+  Put(std::string("\x00\x00\x07", 3), "zentora.sav");
+  // Fill every free block.
+  int fill = open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fill, 0);
+  char block[4096] = {};
+  while (write(fill, block, sizeof block) > 0) {
+  }
+  int one = 1;
+  while (write(fill, &one, 1) > 0) {
+  }
+  EXPECT_EQ(errno, ENOSPC);
+  close(fill);
+  // The card is full: a new three-byte file cannot be written.
+  int probe = open("probe", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool full = probe < 0 || write(probe, "abc", 3) != 3;
+  if (probe >= 0) close(probe);
+  unlink("probe");
+  EXPECT_TRUE(full);
+
+  SaveSettings(1, 1, SkinAny);
+  EXPECT_EQ(harness::ReadFile(card + "/zentora.sav"), std::string("\x01\x01\x07", 3));
+  SaveSettings(0, 0, 9);
+  EXPECT_EQ(harness::ReadFile(card + "/zentora.sav"), std::string("\x00\x00\x09", 3));
+  EXPECT_FALSE(Exists("zentora.sav.new"));
+  // A longer file is cut to three bytes in place too.
+  ASSERT_EQ(truncate("filler", 0), 0);
+  Put(std::string("\x01\x01\x02\x02\x02", 5), "zentora.sav");
+  fill = open("filler", O_WRONLY, 0);
+  while (write(fill, block, sizeof block) > 0) {
+  }
+  while (write(fill, &one, 1) > 0) {
+  }
+  close(fill);
+  SaveSettings(0, 1, 4);
+  EXPECT_EQ(harness::ReadFile(card + "/zentora.sav"), std::string("\x00\x01\x04", 3));
+  ASSERT_EQ(chdir(run_.run.c_str()), 0);
 }
 
 }  // namespace

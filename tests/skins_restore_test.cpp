@@ -2,6 +2,8 @@
 // Wallpaper back over the screen. In-process, on plain surfaces.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +99,33 @@ TEST_F(Screen, IndexOfAMissingOrDamagedSkinFallsBackToSlotZero) {
     if (i == bad) continue;
     EXPECT_EQ(ChooseSkin(i), i);
     EXPECT_EQ(Shown(), Rgb565(order[i] == "one.png" ? 0x00FF00 : 0x0000FF));
+  }
+}
+
+// A FIFO named like a skin is no skin: opening it would wait for a writer
+// that never comes. Run in a child with an alarm, so a hang fails the test.
+TEST_F(Screen, OnlyRegularFilesAreSkins) {
+  harness::WritePng("skin/plain.png", 320, 240, 0x00FF00);
+  ASSERT_EQ(mkfifo("skin/pipe.png", 0644), 0);
+  std::vector<std::string> order;
+  for (const std::string& n : ReaddirOrder()) {
+    if (n != "." && n != "..") order.push_back(n);
+  }
+  ASSERT_EQ(order.size(), 2u);
+  const int asked[] = {0, 1, SkinAny};
+  for (int index : asked) {
+    Fill(0x123456);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(5);
+      int got = ChooseSkin(index);
+      _exit(got == 0 && Shown() == Rgb565(0x00FF00) ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
+        << "index " << index << (WIFSIGNALED(st) ? ": hung on the FIFO" : ": wrong skin or index");
   }
 }
 

@@ -143,6 +143,30 @@ TEST_F(StartUpRun, BadPadScriptStopsBeforeStartNamingTheLine) {
   }
 }
 
+// A line is read whole: one that does not fit the line buffer is refused,
+// never read as two lines (a long comment ending in "Start" pressed Start).
+TEST_F(StartUpRun, OverlongPadLineIsRefusedNotSplit) {
+  std::string comment = "#" + std::string(2046, 'x');
+  ASSERT_EQ(comment.size(), 2047u);
+  auto t = Start(r_, "-\n" + comment + "Start\n-\n");
+  EXPECT_EQ(r_.status, 2);
+  EXPECT_NE(r_.stderrText.find(":2:"), std::string::npos) << r_.stderrText;
+  EXPECT_TRUE(Grep(t, "flip").empty()) << "ran the script";
+  // The longest line that fits runs; so does a last line without its newline.
+  Start(r_, "-\n" + comment + "\n-\n" + comment);
+  EXPECT_EQ(r_.status, 0) << r_.stderrText;
+  Start(r_, "- 2");
+  EXPECT_EQ(r_.status, 0) << r_.stderrText;
+}
+
+TEST_F(StartUpRun, PadScriptThatCannotBeReadIsAnError) {
+  Start(r_, "-\n", {"ZENTORA_PAD=" + r_.dir});
+  EXPECT_EQ(r_.status, 2);
+  EXPECT_NE(r_.stderrText.find(r_.dir), std::string::npos) << r_.stderrText;
+  Start(r_, "-\n", {"ZENTORA_PAD=" + r_.dir + "/no-such-script"});
+  EXPECT_EQ(r_.status, 2);
+}
+
 TEST_F(StartUpRun, ShotWritesTheLastPresentedFrame) {
   std::string shot = r_.dir + "/frame.bmp";
   auto t = Start(r_, "- 2\nshot " + shot + "\n-\n");

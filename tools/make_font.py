@@ -25,10 +25,10 @@ Standard library only; the output is byte for byte the same on every run.
 usage: make_font.py OUT.png [FONT.pcf.gz]
 """
 import re
-import struct
 import subprocess
 import sys
-import zlib
+
+import png_writer
 
 DEFAULT_FONT = "/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz"
 CELL_W, CELL_H, COLUMNS = 12, 13, 32
@@ -115,19 +115,8 @@ def fit_row(rows):
 
 
 def png(width, height, pixels):
-    def chunk(tag, data):
-        c = struct.pack(">I", len(data)) + tag + data
-        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        raw.extend(pixels[y * width:(y + 1) * width])
-    out = b"\x89PNG\r\n\x1a\n"
-    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
-    out += chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE))
-    out += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    out += chunk(b"IEND", b"")
-    return out
+    rows = (pixels[y * width:(y + 1) * width] for y in range(height))
+    return png_writer.encode(width, height, rows, PALETTE)
 
 
 def main():

@@ -5,27 +5,10 @@ light glyphs stay readable. Deterministic: the same bytes on every run.
 usage: make_skins.py OUTDIR
 """
 import sys
-import zlib
-import struct
+
+import png_writer
 
 W, H = 320, 240
-
-
-def png(path, pixel):
-    rows = bytearray()
-    for y in range(H):
-        rows.append(0)
-        for x in range(W):
-            rows.extend(pixel(x, y))
-    def chunk(tag, data):
-        c = struct.pack(">I", len(data)) + tag + data
-        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-    data = b"\x89PNG\r\n\x1a\n"
-    data += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    data += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def mix(a, b, t):
@@ -60,7 +43,7 @@ def ember(x, y):
 def main():
     out = sys.argv[1]
     for name, fn in (("night", night), ("forest", forest), ("slate", slate), ("ember", ember)):
-        png(f"{out}/{name}.png", fn)
+        png_writer.write_rgb(f"{out}/{name}.png", W, H, fn)
 
 
 if __name__ == "__main__":

@@ -1,16 +1,66 @@
 #include "app/settings.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/regular_file.h"
 #include "platform/platform.h"
+
+namespace {
+
+// Written beside the file and renamed over it, so a power cut while saving
+// leaves the old settings or the new ones, never an empty file. The new file
+// is made exclusively and never through a link, so nothing planted under its
+// name is written.
+bool WriteBeside(const char* path, const unsigned char* bytes) {
+  char temp[PATH_MAX + 8];
+  int n = snprintf(temp, sizeof temp, "%s.new", path);
+  if (n < 0 || n >= static_cast<int>(sizeof temp)) return false;
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY;
+  int fd = open(temp, flags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // A plain file there is the leftover of a save that a power cut
+    // interrupted: ours to remove. Anything else is left alone.
+    struct stat st;
+    if (lstat(temp, &st) == 0 && S_ISREG(st.st_mode) && unlink(temp) == 0) fd = open(temp, flags, 0666);
+  }
+  if (fd < 0) return false;
+  bool ok = write(fd, bytes, 3) == 3;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp, path) == 0) return true;
+  unlink(temp);
+  return false;
+}
+
+// The plain rewrite, for when no new file can be made (a full card, a folder
+// under the new file's name): the three bytes go over the old ones, which
+// needs no free block, and anything after them is cut.
+bool WriteInPlace(const char* path, const unsigned char* bytes) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ok = ok && pwrite(fd, bytes, 3, 0) == 3;
+  ok = ok && (st.st_size <= 3 || ftruncate(fd, 3) == 0);
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  return ok;
+}
+
+}  // namespace
 
 void LoadSettings(int* language, int* mode, int* skin) {
   *language = 0;
   *mode = 0;
   *skin = 0;
-  FILE* f = fopen(kSettingsFile, "rb");
+  FILE* f = OpenRegularFile(kSettingsFile);
   if (f == NULL) return;
   int l = fgetc(f);
   int m = fgetc(f);
@@ -26,10 +76,10 @@ void SaveSettings(int language, int mode, int skin) {
   // What the file holds now (up to one byte more than a whole record).
   unsigned char held[4];
   size_t heldCount = 0;
-  FILE* old = fopen(kSettingsFile, "rb");
-  if (old != NULL) {
-    heldCount = fread(held, 1, sizeof held, old);
-    fclose(old);
+  FILE* f = OpenRegularFile(kSettingsFile);
+  if (f != NULL) {
+    heldCount = fread(held, 1, sizeof held, f);
+    fclose(f);
     // Keep the stored skin; a file too short for one gives what the third
     // read gave there: EOF.
     if (skin == SkinAny) skin = heldCount >= 3 ? held[2] : EOF;
@@ -42,19 +92,17 @@ void SaveSettings(int language, int mode, int skin) {
     plat::Trace("save\t%d\t%d\t%d", bytes[0], bytes[1], bytes[2]);
     return;
   }
-  // Written beside the file and renamed over it, so a power cut while saving
-  // leaves the old settings or the new ones, never an empty file.
-  static const char* const kTemp = "zentora.sav.new";
-  FILE* f = fopen(kTemp, "wb");
-  if (f == NULL) return;
-  bool ok = fwrite(bytes, 1, 3, f) == 3;
-  ok = fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(kTemp, kSettingsFile) != 0) {
-    remove(kTemp);
-    return;
+  // A settings file that is a link stays one: the file it names is written.
+  // A link to a file not yet there is written through, which creates it.
+  char target[PATH_MAX];
+  const char* path = kSettingsFile;
+  struct stat st;
+  if (lstat(kSettingsFile, &st) == 0 && S_ISLNK(st.st_mode)) {
+    path = realpath(kSettingsFile, target) != NULL ? target : NULL;
   }
+  bool saved = path != NULL && WriteBeside(path, bytes);
+  if (!saved) saved = WriteInPlace(path != NULL ? path : kSettingsFile, bytes);
+  if (!saved) return;
   plat::Trace("save\t%d\t%d\t%d", bytes[0], bytes[1], bytes[2]);
   plat::Sync();
 }

@@ -21,11 +21,56 @@ struct FolderId {
 };
 
 // The folders on the path being scanned: a link back to one of them would
-// otherwise recurse until the path buffer runs out, and with two such links
-// the walk would grow exponentially before that.
+// otherwise recurse until the path buffer runs out.
 struct Ancestors {
   FolderId ids[kDepthMax];
   int count;
+};
+
+// Every folder searched so far, whatever path led there: links that fan out
+// (a folder holding two links to the next, and so on) would otherwise have
+// the same folders searched once per path, 2^N times for N levels. An open
+// hash table; kept below three quarters full.
+const int kSeenSlots = 8192;
+const int kSeenMax = kSeenSlots / 4 * 3;
+
+struct SeenFolders {
+  FolderId ids[kSeenSlots];
+  bool used[kSeenSlots];
+  int count;
+};
+
+unsigned SeenHash(const FolderId& id) {
+  unsigned long long k = static_cast<unsigned long long>(id.ino) ^ (static_cast<unsigned long long>(id.dev) << 40);
+  k *= 0x9E3779B97F4A7C15ULL;
+  return static_cast<unsigned>(k >> 51);  // the top 13 bits: one of 8192 slots
+}
+
+bool Seen(const SeenFolders* seen, const FolderId& id) {
+  unsigned i = SeenHash(id);
+  while (seen->used[i]) {
+    if (seen->ids[i].dev == id.dev && seen->ids[i].ino == id.ino) return true;
+    i = (i + 1) & (kSeenSlots - 1);
+  }
+  return false;
+}
+
+// Records the folder; false when it was searched before. Once the table is
+// full nothing more is recorded (see Scan).
+bool FirstVisit(SeenFolders* seen, const FolderId& id) {
+  if (Seen(seen, id)) return false;
+  if (seen->count >= kSeenMax) return true;
+  unsigned i = SeenHash(id);
+  while (seen->used[i]) i = (i + 1) & (kSeenSlots - 1);
+  seen->used[i] = true;
+  seen->ids[i] = id;
+  ++seen->count;
+  return true;
+}
+
+struct ScanState {
+  Ancestors up;
+  SeenFolders seen;
 };
 
 bool IsProgramName(const char* name, size_t n) {
@@ -44,7 +89,8 @@ void AddProgram(const char* path, size_t n) {
   ++App.FileScanCount;
 }
 
-void Scan(char* path, Ancestors* up) {
+void Scan(char* path, ScanState* state) {
+  Ancestors* up = &state->up;
   DIR* dir = plat::OpenDir(path);
   if (dir == NULL) return;
   struct stat self;
@@ -52,14 +98,18 @@ void Scan(char* path, Ancestors* up) {
     closedir(dir);
     return;
   }
-  for (int i = 0; i < up->count; ++i) {
-    if (up->ids[i].dev == self.st_dev && up->ids[i].ino == self.st_ino) {
-      closedir(dir);
-      return;
-    }
+  FolderId id;
+  id.dev = self.st_dev;
+  id.ino = self.st_ino;
+  bool first = FirstVisit(&state->seen, id);
+  for (int i = 0; first && i < up->count; ++i) {
+    if (up->ids[i].dev == id.dev && up->ids[i].ino == id.ino) first = false;
   }
-  up->ids[up->count].dev = self.st_dev;
-  up->ids[up->count].ino = self.st_ino;
+  if (!first) {
+    closedir(dir);
+    return;
+  }
+  up->ids[up->count] = id;
   ++up->count;
 
   const size_t len = strlen(path);
@@ -74,20 +124,37 @@ void Scan(char* path, Ancestors* up) {
     memcpy(path + len + 1, name, n + 1);
 
     // The kind from readdir saves a stat per entry where the file system
-    // gives it; links and unknown kinds are followed with stat.
+    // gives it; links are followed with stat, unknown kinds looked at first.
     bool isDir;
+    bool isLink = e->d_type == DT_LNK;
+    FolderId target;  // of a link: what it leads to
+    target.dev = 0;
+    target.ino = 0;
     if (e->d_type == DT_DIR) {
       isDir = true;
     } else if (e->d_type == DT_REG) {
       isDir = false;
     } else {
       struct stat st;
-      // An entry that cannot be examined (a dangling link) cannot be run either.
-      if (plat::Stat(path, &st) != 0) continue;
+      if (e->d_type == DT_UNKNOWN) {
+        if (plat::Lstat(path, &st) != 0) continue;
+        isLink = S_ISLNK(st.st_mode);
+        if (isLink && plat::Stat(path, &st) != 0) continue;
+      } else if (plat::Stat(path, &st) != 0) {
+        continue;  // cannot be examined (a dangling link): cannot be run either
+      }
       isDir = S_ISDIR(st.st_mode);
+      target.dev = st.st_dev;
+      target.ino = st.st_ino;
     }
+    // With the table of searched folders full, a folder could be reached
+    // through links once per path again: links to folders are then left
+    // alone, and the real folders, each reached one way only, still searched.
+    if (isDir && isLink && state->seen.count >= kSeenMax) continue;
+    // A link to a folder searched before is passed over without opening it.
+    if (isDir && isLink && Seen(&state->seen, target)) continue;
     if (isDir) {
-      Scan(path, up);
+      Scan(path, state);
     } else if (IsProgramName(name, n)) {
       AddProgram(path, len + 1 + n);
     }
@@ -99,7 +166,9 @@ void Scan(char* path, Ancestors* up) {
 }  // namespace
 
 void ScanPrograms(char* path) {
-  static Ancestors up;  // about 4 KB: kept off the stack of the deep recursion's caller
-  up.count = 0;
-  Scan(path, &up);
+  static ScanState state;  // about 140 KB: kept off the stack
+  state.up.count = 0;
+  memset(state.seen.used, 0, sizeof state.seen.used);
+  state.seen.count = 0;
+  Scan(path, &state);
 }

@@ -6,6 +6,7 @@
 #include <SDL/SDL_image.h>
 
 #include "app/context.h"
+#include "app/regular_file.h"
 #include "app/settings.h"
 #include "display/restore.h"
 #include "platform/platform.h"
@@ -32,8 +33,9 @@ void ListSkins(SkinList* list) {
     char path[kSkinPathBuf];
     memcpy(path, "./skin/", 7);
     memcpy(path + 7, name, n + 1);
+    // Folders, FIFOs and devices are no skins (a FIFO would block the load).
     struct stat st;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) continue;
     if (n < 4 || strcmp(name + n - 4, ".png") != 0) continue;
     snprintf(list->slots[list->count], sizeof list->slots[0], "%s", path);
     if (list->count < kSkinMax) ++list->count;
@@ -43,8 +45,14 @@ void ListSkins(SkinList* list) {
 
 SDL_Surface* LoadSkin(const char* path) {
   if (path[0] == '\0') return NULL;
-  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (rw == NULL) return NULL;
+  // Only a regular file: it may have become a FIFO since the list was made.
+  FILE* f = OpenRegularFile(path);
+  if (f == NULL) return NULL;
+  SDL_RWops* rw = SDL_RWFromFP(f, 1);
+  if (rw == NULL) {
+    fclose(f);
+    return NULL;
+  }
   SDL_Surface* s = IMG_LoadPNG_RW(rw);
   SDL_RWclose(rw);
   if (s == NULL || App.ScreenSurface == NULL) return s;

@@ -186,6 +186,29 @@ int EventDescriptor() {
 
 }  // namespace
 
+namespace {
+
+const int kScriptLineBuf = 2048;  // a script line holds at most 2047 bytes
+
+// Reads one whole line, without its end, into buf (kScriptLineBuf bytes).
+// 1: a line; 0: the end of the script, or a read error (see ferror); -1: a
+// line too long for buf, read to its end and refused: reading the rest as a
+// line of its own would run text that is not a line of the script.
+int ReadScriptLine(FILE* f, char* buf) {
+  int n = 0;
+  bool tooLong = false;
+  int c;
+  while ((c = getc(f)) != EOF && c != '\n') {
+    if (n < kScriptLineBuf - 1) buf[n++] = static_cast<char>(c);
+    else tooLong = true;
+  }
+  buf[n] = '\0';
+  if (tooLong) return -1;
+  return c == EOF && n == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 bool ReplayOpen(const char* path) {
   FILE* f = fopen(path, "r");
   if (f == NULL) {
@@ -193,23 +216,34 @@ bool ReplayOpen(const char* path) {
     return false;
   }
   // Check the whole script first: a bad line stops the program before it starts.
-  char buf[2048];
+  char buf[kScriptLineBuf];
   int lineNo = 0;
-  while (fgets(buf, sizeof buf, f) != NULL) {
+  int got;
+  while ((got = ReadScriptLine(f, buf)) != 0) {
     ++lineNo;
-    char copy[2048];
+    if (got < 0) {
+      fprintf(stderr, "zentora: %s:%d: line longer than %d bytes\n", path, lineNo, kScriptLineBuf - 1);
+      fclose(f);
+      return false;
+    }
+    char copy[kScriptLineBuf];
     snprintf(copy, sizeof copy, "%s", buf);
     ScriptLine line = ParsePadLine(buf);
     if (line.kind == LineKind::Bad) {
       size_t n = strlen(copy);
-      while (n > 0 && (copy[n - 1] == '\n' || copy[n - 1] == '\r')) copy[--n] = '\0';
+      while (n > 0 && copy[n - 1] == '\r') copy[--n] = '\0';
       fprintf(stderr, "zentora: %s:%d: not a pad line: %s\n", path, lineNo, copy);
       fclose(f);
       return false;
     }
     if (line.kind == LineKind::Shot) g_plat.replayShots = true;
   }
-  rewind(f);
+  // A folder opens but cannot be read; a pipe cannot be read a second time.
+  if (ferror(f) || fseek(f, 0, SEEK_SET) != 0) {
+    fprintf(stderr, "zentora: pad script %s: %s\n", path, strerror(errno));
+    fclose(f);
+    return false;
+  }
   g_plat.script = f;
   g_plat.replay = true;
   return true;
@@ -217,9 +251,15 @@ bool ReplayOpen(const char* path) {
 
 void ReplayRefresh() {
   while (g_plat.scriptLeft == 0) {
-    char buf[2048];
-    if (fgets(buf, sizeof buf, g_plat.script) == NULL) Exit(0);
+    char buf[kScriptLineBuf];
+    int got = ReadScriptLine(g_plat.script, buf);
+    if (got == 0 && !ferror(g_plat.script)) Exit(0);
     ++g_plat.scriptLine;
+    if (got <= 0) {
+      // Checked at the start; changed since.
+      fprintf(stderr, "zentora: pad script: line %d can no longer be read\n", g_plat.scriptLine);
+      Exit(2);
+    }
     ScriptLine line = ParsePadLine(buf);
     if (line.kind == LineKind::Shot) {
       WriteShot(line.shot);

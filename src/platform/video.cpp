@@ -1,5 +1,6 @@
 // The screen: a 320 x 240 16-bit software surface, shown scaled in a desktop
 // window, copied for the replay's screenshots.
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -45,6 +46,18 @@ void KeepPresented(SDL_Surface* screen) {
   }
   g_plat.presentedValid = true;
 }
+
+// SDL's start-up turns SIGINT and SIGTERM into a quit event, which a replay
+// never reads and a desktop took for a closed window (status 0). Like any
+// command, the program ends by the signal instead: the default action again,
+// unless the signal was ignored when the program was started.
+void EndBySignals() {
+  const int sigs[2] = {SIGINT, SIGTERM};
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction now;
+    if (sigaction(sigs[i], NULL, &now) == 0 && now.sa_handler != SIG_IGN) signal(sigs[i], SIG_DFL);
+  }
+}
 #endif
 
 }  // namespace
@@ -57,6 +70,7 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
   SDL_WM_SetCaption("ZENTORA", "ZENTORA");
   int s = g_plat.replay ? 1 : g_plat.scale;
   g_plat.window = SDL_SetVideoMode(w * s, h * s, bpp, flags);
+  EndBySignals();
   if (g_plat.window == NULL) return NULL;
   SDL_PixelFormat* f = g_plat.window->format;
   if (s == 1 && f->BitsPerPixel == 16) {

@@ -1,0 +1,9 @@
+// Opening a file for reading only when it is a plain file: a FIFO or a
+// device under a data file's name would block the program or feed it junk.
+#pragma once
+
+#include <stdio.h>
+
+// The file opened "rb", or NULL when it is missing, unreadable or anything
+// but a regular file (links are followed). Never waits for a writer.
+FILE* OpenRegularFile(const char* path);

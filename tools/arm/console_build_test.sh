@@ -1,0 +1,133 @@
+#!/bin/bash
+# The console's build path, end to end, with a stand-in for its toolchain
+# (tools/arm/standin_toolchain.sh: this machine's armel cross compiler behind
+# the open2x prefix, held to C++98 and ARMv4T, telling version tests it is
+# glibc 2.3, with an sdl-config and no .pc files): configures and builds
+# through cmake/gp2x.cmake exactly as a console owner does, then checks that
+#   - only the program is built, as the console's GCC 4.1.1 would be asked to;
+#   - ZENTORA's own objects hold no instruction newer than ARMv4T and no
+#     floating-point hardware instruction;
+#   - every C library function the program imports is in glibc 2.3.6;
+#   - a replay of the program under qemu-arm (-cpu arm926, the oldest CPU
+#     Debian's libraries run on) writes the same trace as the host's;
+#   - the card package holds exactly what goes on the card;
+#   - a devkitGP2X-style folder (prefix arm-linux-) configures with the
+#     default static link.
+# The stand-in links dynamically against Debian's armel libraries (their
+# static closure is not packaged); neither it nor qemu is the console.
+#
+#   console_build_test.sh [--host-binary PATH] [WORKDIR]
+# WORKDIR (default ./build-arm) is shared with tools/arm/build_and_test.sh
+# (the sysroot). Exit status: 0 passed, 1 failed, 77 cannot run here.
+set -u
+HOST_BIN=""
+WORK=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --host-binary) HOST_BIN="$2"; shift 2 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+    *) WORK="$1"; shift ;;
+  esac
+done
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+WORK="${WORK:-$PWD/build-arm}"
+mkdir -p "$WORK"
+WORK="$(cd "$WORK" && pwd)"
+TRIPLET=arm-linux-gnueabi
+ROOTFS="$WORK/sysroot/root"
+TOOLCHAIN="$WORK/open2x-standin"
+BUILD="$WORK/console"
+JOBS="${ZENTORA_ARM_JOBS:-2}"
+
+skip() { echo "console build check skipped: $*"; exit 77; }
+fail() { echo "console build check FAILED: $*"; exit 1; }
+# A failed check after the build: the others still run and say their part.
+failed=0
+bad() { echo "console build check FAILED: $*"; failed=1; }
+
+command -v "$TRIPLET-g++" > /dev/null || skip "no cross compiler $TRIPLET-g++ (apt-get install g++-arm-linux-gnueabi)"
+command -v "$TRIPLET-objdump" > /dev/null || skip "no $TRIPLET-objdump (apt-get install binutils-arm-linux-gnueabi)"
+QEMU="$(command -v qemu-arm || command -v qemu-arm-static || true)"
+[ -n "$QEMU" ] || skip "no qemu-arm (apt-get install qemu-user)"
+command -v python3 > /dev/null || skip "no python3 to read the card package"
+
+bash "$SRC/tools/arm/make_sysroot.sh" "$WORK" || exit $?
+
+# --- Configure and build as a console owner does: the toolchain folder only;
+# prefix, SDL and everything else found from it.
+bash "$SRC/tools/arm/standin_toolchain.sh" "$ROOTFS" "$TOOLCHAIN" arm-open2x-linux- || fail "stand-in toolchain"
+echo "== console build (cmake/gp2x.cmake, stand-in open2x toolchain) into $BUILD"
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S "$SRC" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/gp2x.cmake" \
+    -DGP2X_TOOLCHAIN="$TOOLCHAIN" -DGP2X_STATIC=OFF > "$WORK/console-configure.log" 2>&1 ||
+    { cat "$WORK/console-configure.log"; fail "configure"; }
+fi
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+[ "$(cache GP2X_PREFIX)" = arm-open2x-linux- ] || fail "the prefix was not found from the toolchain folder: $(cache GP2X_PREFIX)"
+version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$BUILD"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+[ "$version" = 4.1.1 ] || fail "CMake did not take the stand-in for GCC 4.1.1 (${version:-no version})"
+grep -q 'SDL from .*sdl-config' "$WORK/console-configure.log" || fail "SDL was not found through sdl-config"
+# Only the program (and its run folder and card): no tests, benchmarks or fuzzers.
+targets=$(make -C "$BUILD" help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
+          grep -v -x -E 'all|clean|depend|edit_cache|rebuild_cache|list_install_components|install.*|zentora|zentora_core|rundir|card|.*\.(o|i|s)')
+[ -z "$targets" ] || fail "the console build has more than the program: $(echo $targets)"
+make -C "$BUILD" -j"$JOBS" zentora rundir card > "$WORK/console-build.log" 2>&1 ||
+  { tail -40 "$WORK/console-build.log"; fail "build"; }
+flags=$(cat "$BUILD"/CMakeFiles/zentora_core.dir/flags.make)
+for f in -mcpu=arm920t -mfloat-abi=soft -DZENTORA_CONSOLE; do
+  case "$flags" in *" $f"*) ;; *) fail "the program is not compiled with $f" ;; esac
+done
+file -L "$BUILD/zentora" | grep -q 'ELF 32-bit LSB.*ARM' || fail "the program is not a 32-bit ARM binary"
+
+# --- ZENTORA's own code: ARMv4T, ARM state, no coprocessor.
+echo "== instructions of ZENTORA's objects"
+objs=$(find "$BUILD/CMakeFiles/zentora.dir" "$BUILD/CMakeFiles/zentora_core.dir" -name '*.o' | sort)
+[ -n "$objs" ] || fail "no object files found"
+nobj=0
+for o in $objs; do
+  nobj=$((nobj + 1))
+  arch=$("$TRIPLET-readelf" -A "$o" | sed -n 's/^ *Tag_CPU_arch: //p')
+  [ "$arch" = v4T ] || fail "$o is built for ${arch:-an unknown CPU}, not ARMv4T"
+  # Thumb code would be marked by $t mapping symbols.
+  if "$TRIPLET-readelf" -s -W "$o" | grep -q -E ' \$t(\.|$)'; then fail "$o holds Thumb code"; fi
+  # Mnemonics of ARMv5 and later (and of VFP/FPA hardware floating point).
+  bad=$("$TRIPLET-objdump" -d --no-show-raw-insn "$o" |
+        awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ { split($2, m, /[ .]/); print m[1] }' |
+        grep -E -x '(blx|bxj|clz|bkpt|ldrd|strd|pld|pli|mcrr|mrrc|cdp2|ldc2|stc2|mcr2|mrc2|qadd|qsub|qdadd|qdsub|smla(bb|bt|tb|tt|wb|wt)|smlal(bb|bt|tb|tt)|smul(bb|bt|tb|tt|wb|wt)|ldrex.*|strex.*|clrex|rev|rev16|revsh|rbit|[su]xt.*|sel|[su]sat.*|pkh..|cps.*|srs.*|rfe.*|setend|smuad.*|smlad.*|smusd.*|smlsd.*|umaal|[su]h?add.*|[su]h?sub.*|uq.*|usad.*|movw|movt|bfc|bfi|[su]bfx|sdiv|udiv|dmb|dsb|isb|wfe|wfi|sev|yield|v[a-z].*|f[a-z]+[sd]|ldf.|stf.|mvf.|adf.|suf.|muf.|dvf.|cdp|ldc|stc|mcr|mrc)(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?' |
+        sort -u | tr '\n' ' ')
+  [ -z "$bad" ] || fail "$o holds instructions the ARM920T lacks: $bad"
+done
+echo "ARMv4T only: $nobj objects"
+
+# --- What the program imports from the C library.
+echo "== C library imports"
+bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora" || bad "the program calls what the console's C library lacks (guard such a call by the C library's version, __GLIBC_PREREQ, with a run-time fallback)"
+
+# --- A replay under qemu-arm, the trace compared with the host's.
+cat > "$WORK/console-qemu" <<WRAP
+#!/bin/sh
+exec "$QEMU" -cpu arm926 -L "$ROOTFS" "$BUILD/zentora" "\$@"
+WRAP
+chmod +x "$WORK/console-qemu"
+echo "== replay of the console build under $QEMU -cpu arm926"
+bash "$SRC/tools/arm/replay_compare.sh" "$WORK/console-qemu" "$BUILD/run" "$WORK/console-replay" "$HOST_BIN" ||
+  bad "replay"
+
+# --- The card package.
+echo "== card package"
+bash "$SRC/tools/arm/check_card.sh" "$BUILD" "$SRC" || bad "card package"
+
+# --- A devkitGP2X-style folder: prefix arm-linux-, static by default.
+echo "== devkitGP2X-style folder, default (static) link: configure"
+DEVKIT="$WORK/devkitgp2x-standin"
+bash "$SRC/tools/arm/standin_toolchain.sh" "$ROOTFS" "$DEVKIT" arm-linux- || fail "stand-in devkitGP2X folder"
+rm -rf "$WORK/console-static"
+GP2X_TOOLCHAIN="$DEVKIT" cmake -S "$SRC" -B "$WORK/console-static" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/gp2x.cmake" \
+  > "$WORK/console-static.log" 2>&1 || { cat "$WORK/console-static.log"; fail "configure of the static build"; }
+link=$(cat "$WORK/console-static/CMakeFiles/zentora.dir/link.txt")
+case "$link" in *"$DEVKIT/bin/arm-linux-g++"*) ;; *) fail "the devkitGP2X prefix was not found: $link" ;; esac
+case "$link" in *" -static"*) ;; *) fail "the program is not linked statically by default: $link" ;; esac
+case "$link" in *"libSDL_image.a"*"-lSDL"*) ;; *) fail "static SDL_image and SDL are not on the link line: $link" ;; esac
+echo "static link line: ok"
+[ $failed = 0 ] || exit 1
+echo "console build check passed"
