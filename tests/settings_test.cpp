@@ -116,6 +116,37 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(Get(), std::string("\x00\x00\x05", 3));
 }
 
+// Every start saves. A file that already holds the three bytes is left as it
+// is (no new file renamed over it); any difference, a longer or a shorter
+// file, is written anew.
+TEST_F(SettingsFile, SaveOfTheSameBytesLeavesTheFileAlone) {
+  struct Case {
+    const char* name;
+    std::string before;
+    int language, mode, skin;
+    bool kept;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"same", std::string("\x01\x00\x02", 3), 1, 0, 2, true, std::string("\x01\x00\x02", 3)},
+      {"same, skin kept", std::string("\x00\x01\x07", 3), 0, 1, 99, true, std::string("\x00\x01\x07", 3)},
+      {"other skin", std::string("\x01\x00\x02", 3), 1, 0, 3, false, std::string("\x01\x00\x03", 3)},
+      {"longer file", std::string("\x01\x00\x02\x02", 4), 1, 0, 2, false, std::string("\x01\x00\x02", 3)},
+      {"shorter file", std::string("\x01\x00", 2), 1, 0, 0, false, std::string("\x01\x00\x00", 3)},
+  };
+  for (const Case& c : cases) {
+    Put(c.before);
+    struct stat before;
+    ASSERT_EQ(stat("zentora.sav", &before), 0);
+    SaveSettings(c.language, c.mode, c.skin);
+    struct stat after;
+    ASSERT_EQ(stat("zentora.sav", &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.name;
+    EXPECT_EQ(Get(), c.after) << c.name;
+    EXPECT_NE(access("zentora.sav.new", F_OK), 0) << c.name;
+  }
+}
+
 // Whatever lies under the new file's name, the settings are saved, and what
 // a planted link points to is never written.
 TEST_F(SettingsFile, AnythingNamedLikeTheNewFileDoesNotStopTheSave) {

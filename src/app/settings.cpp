@@ -73,17 +73,25 @@ void LoadSettings(int* language, int* mode, int* skin) {
 }
 
 void SaveSettings(int language, int mode, int skin) {
-  if (skin == SkinAny) {
-    FILE* f = OpenRegularFile(kSettingsFile);
-    if (f != NULL) {
-      fgetc(f);
-      fgetc(f);
-      skin = fgetc(f);
-      fclose(f);
-    }
+  // What the file holds now (up to one byte more than a whole record).
+  unsigned char held[4];
+  size_t heldCount = 0;
+  FILE* f = OpenRegularFile(kSettingsFile);
+  if (f != NULL) {
+    heldCount = fread(held, 1, sizeof held, f);
+    fclose(f);
+    // Keep the stored skin; a file too short for one gives what the third
+    // read gave there: EOF.
+    if (skin == SkinAny) skin = heldCount >= 3 ? held[2] : EOF;
   }
   unsigned char bytes[3] = {static_cast<unsigned char>(language), static_cast<unsigned char>(mode),
                             static_cast<unsigned char>(skin)};
+  // Every start saves; a file that already holds these three bytes needs no
+  // writing, flushing and syncing (on the card those are the dear part).
+  if (heldCount == 3 && memcmp(held, bytes, 3) == 0) {
+    plat::Trace("save\t%d\t%d\t%d", bytes[0], bytes[1], bytes[2]);
+    return;
+  }
   // A settings file that is a link stays one: the file it names is written.
   // A link to a file not yet there is written through, which creates it.
   char target[PATH_MAX];

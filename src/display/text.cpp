@@ -3,11 +3,13 @@
 // twins, so every character takes the same 10-pixel step.
 #include "display/text.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 
 
 #include "app/context.h"
+#include "display/glyph_copy.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "platform/platform.h"
@@ -94,7 +96,12 @@ unsigned SingleByteTwin(unsigned char b) {
   return 0;
 }
 
-void DrawText(int x, int y, const char* text) {
+namespace {
+
+// The glyphs of text from (x, y) up to the first one that would stand at or
+// beyond cutX or on a wrapped line (when oneLine): the ones a caller erases
+// again at once need not be drawn.
+void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
   if (plat::Tracing()) {
     char utf8[kTraceText];
     SjisToUtf8(text, utf8, sizeof utf8);
@@ -103,9 +110,11 @@ void DrawText(int x, int y, const char* text) {
   SDL_Surface* atlas = App.FontAtlas;
   SDL_Surface* screen = App.ScreenSurface;
   if (atlas == NULL || screen == NULL) return;
+  GlyphCopier copier;
+  BeginGlyphs(&copier, atlas, screen);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const size_t n = strlen(text);
-  for (size_t i = 0; i < n;) {
+  for (size_t i = 0; i < n && x < cutX;) {
     unsigned twin = SingleByteTwin(s[i]);
     int cell;
     if (twin != 0) {
@@ -118,11 +127,19 @@ void DrawText(int x, int y, const char* text) {
       i += 2;
     }
     if (cell < 0) cell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
-    BlitRegion(atlas, screen, kCellW * (cell % kAtlasColumns), kCellH * (cell / kAtlasColumns), x, y, kCellW, kCellH);
+    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), kCellH * (cell / kAtlasColumns), x, y);
     x += kTextStep;
     if (x >= kScreenW) {
+      if (oneLine) break;
       x = 0;
       y += kLineHeight;
     }
   }
+  EndGlyphs(&copier);
 }
+
+}  // namespace
+
+void DrawText(int x, int y, const char* text) { DrawGlyphs(x, y, text, INT_MAX, false); }
+
+void DrawTextCut(int x, int y, const char* text, int cutX) { DrawGlyphs(x, y, text, cutX, true); }

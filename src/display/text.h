@@ -15,3 +15,8 @@ int GlyphIndex(unsigned lead, unsigned trail);
 unsigned SingleByteTwin(unsigned char b);
 // Draws text at (x, y) on the ScreenSurface; also writes it to the trace.
 void DrawText(int x, int y, const char* text);
+// Draws only the glyphs that stand left of cutX on the text's first line:
+// once the caller restores the cells from cutX rightwards on that line and
+// the rows the text wraps onto, the picture is the one DrawText leaves. The
+// trace holds the whole text, as DrawText's does.
+void DrawTextCut(int x, int y, const char* text, int cutX);

@@ -53,35 +53,12 @@ void Rescan() {
   App.RedrawState = 1;
 }
 
-// How many lines below its own a text drawn from x runs onto: the renderer
-// moves the pen 10 pixels a character and wraps to x 0 of the next line at
-// the right edge. ASCII and half-width kana are one byte, all else two.
-int LinesBelow(int x, const char* sjis) {
-  int below = 0;
-  bool wrapped = false;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis); *p != 0;) {
-    if (wrapped) {
-      ++below;
-      wrapped = false;
-    }
-    bool single = (*p >= 0x20 && *p <= 0x7E) || (*p >= 0xA0 && *p <= 0xDF);
-    p += single || p[1] == 0 ? 1 : 2;
-    x += kTextStep;
-    if (x >= kScreenW) {
-      x = 0;
-      wrapped = true;
-    }
-  }
-  return below;
-}
-
 // One list row: the name (cut at the size field), the kind mark and the size.
 // The screen was restored as a whole just before and every earlier row
-// cleaned up below itself, so the row's own band is clean: only what this row
-// wraps onto the rows below, and the lowest pixel line of its glyphs (cells
-// are 13 high, rows 12), has to be restored afterwards. The picture is the
-// one that restoring the four rows before and the three after every row
-// gives, for a fraction of the copying.
+// cleaned up below itself, so the row's own band is clean: only the lowest
+// pixel line of its glyphs (cells are 13 high, rows 12) has to be restored
+// afterwards. The picture is the one that restoring the four rows before and
+// the three after every row gives, for a fraction of the copying.
 void DrawRow(int row, int prefixLen) {
   int j = kPageRows * App.PageIndex + row;
   int y = RowY(row);
@@ -98,26 +75,33 @@ void DrawRow(int row, int prefixLen) {
     struct stat st;
     FormatSizeText(plat::Stat(App.EntryTable[j], &st) == 0 ? static_cast<long long>(st.st_size) : 0, size);
   }
-  DrawText(30, y, text);
+  // The name is cut at the size field and no text here wraps: the glyphs
+  // from x 240 on and on wrapped lines would be erased at once, so they are
+  // not drawn, and of the rows below only the next one holds anything of this
+  // row (the glyphs' lowest pixel line).
+  if (j > 0) DrawTextCut(30, y, text, 240);
+  else DrawText(30, y, text);
   DrawText(12, y, App.EntryKinds[j] == 0 ? "D" : "F");
-  int below = LinesBelow(30, text);
   if (j > 0) {
     for (int x = 240; x <= 310; x += 10) RestoreCell(x, y);
-    DrawText(250, y, size);
-    int sizeBelow = LinesBelow(250, size);
-    if (sizeBelow > below) below = sizeBelow;
+    DrawTextCut(250, y, size, kScreenW);
   }
-  for (int i = 1; i <= below + 1; ++i) RestoreRow(y + kLineHeight * i);
+  RestoreRow(y + kLineHeight);
 }
 
 // Out of line, like MoveCursor, so that a profiler can count one of each.
-__attribute__((noinline)) void RedrawPage() {
-  RestoreScreen();
+// After a page turn in the same pass the screen is the Wallpaper but for the
+// cursor mark: restoring that one cell gives the same picture as restoring
+// the whole screen again.
+__attribute__((noinline)) void RedrawPage(bool turned) {
+  if (turned) RestoreCell(0, RowY(App.CursorRow));
+  else RestoreScreen();
   char prefix[kPathBuf];
   Utf8ToSjis(App.DirPrefix, prefix);
-  DrawText(10, 24, prefix);
-  // A long path wraps onto the list rows: clear it there before they draw.
-  for (int i = 1, below = LinesBelow(10, prefix); i <= below + 1; ++i) RestoreRow(24 + kLineHeight * i);
+  // A long path is cut at the right edge (what wrapped onto the list rows
+  // would be erased before they draw); its lowest pixel line is cleared.
+  DrawTextCut(10, 24, prefix, kScreenW);
+  RestoreRow(24 + kLineHeight);
   int prefixLen = static_cast<int>(strlen(App.DirPrefix));
   for (int r = 0; r < App.RowsOnPage; ++r) DrawRow(r, prefixLen);
   DrawText(0, RowY(App.CursorRow), ">");
@@ -201,13 +185,17 @@ void Pass() {
     WaitRelease(Button::R);
     App.RedrawState = 1;
   }
+  // Set by a page turn, cleared by whatever draws after it but the cursor.
+  bool turned = false;
   if (Held(Button::Left)) {
     TurnPage(App.PageIndex - 1 < 0 ? App.LastPage : App.PageIndex - 1);
     WaitRelease(Button::Left);
+    turned = true;
   }
   if (Held(Button::Right)) {
     TurnPage(App.PageIndex + 1 > App.LastPage ? 0 : App.PageIndex + 1);
     WaitRelease(Button::Right);
+    turned = true;
   }
   if (Held(Button::Up)) CursorButton(App.CursorRow - 1 < 0 ? App.RowsOnPage - 1 : App.CursorRow - 1, Button::Up);
   if (Held(Button::Down)) CursorButton(App.CursorRow + 1 > App.RowsOnPage - 1 ? 0 : App.CursorRow + 1, Button::Down);
@@ -223,6 +211,7 @@ void Pass() {
     if (App.EntryKinds[j] == 1) {
       OpenFile(App.EntryTable[j]);
       App.RedrawState = 1;
+      turned = false;
     } else {
       SetCurrentPath(App.EntryTable[j]);
       App.RescanRequested = 1;
@@ -234,8 +223,9 @@ void Pass() {
     WaitRelease(Button::A);
     OperationsMenu();
     App.RedrawState = 1;
+    turned = false;
   }
-  if (App.RedrawState == 1) RedrawPage();
+  if (App.RedrawState == 1) RedrawPage(turned);
   App.RedrawState = 0;
   rand();
   plat::Flip(App.ScreenSurface);

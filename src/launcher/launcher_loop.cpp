@@ -90,13 +90,19 @@ void DrawPage(const Paging* pg, int language, int modelFlags, const LauncherRoot
     // The root is plain ASCII: its bytes are the same after conversion.
     size_t len = strlen(name);
     const char* shown = len >= static_cast<size_t>(root.drop) ? name + root.drop : name + len;
-    DrawText(kNameX, y, shown);
-    // One row per name: what reached the edge or wrapped below is erased,
-    // and the next row is drawn after this erasing.
+    // One row per name: what reached the edge or wrapped below is erased
+    // (a name of at most 129 bytes wraps onto three lines at most), so it is
+    // not drawn; the next row is drawn after this erasing.
+    DrawTextCut(kNameX, y, shown, kEdgeX);
     RestoreCell(kEdgeX, y);
     RestoreRow(y + 12);
-    RestoreRow(y + 24);
-    RestoreRow(y + 36);
+    // With nothing drawn on wrapped lines, the two rows below that are
+    // erased again by the next rows before they draw; the last row erases
+    // all three below it.
+    if (k == App.RowsOnPage - 1) {
+      RestoreRow(y + 24);
+      RestoreRow(y + 36);
+    }
   }
   DrawStatusLine(language, modelFlags, pg->PageIndex + 1, pg->LastPage + 1, count, kModeWord[Lang(language)]);
   RestoreRow(24);

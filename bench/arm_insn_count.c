@@ -1,0 +1,117 @@
+/* A qemu-user TCG plugin that counts the guest instructions executed.
+ *
+ *   qemu-arm -plugin ./libarm_insn_count.so,mark=0x119dc,mark=0x170d4 PROGRAM
+ *
+ * At exit it prints to stderr "insns TOTAL" and, for every mark (a guest
+ * address, at most 8), "mark ADDR COUNT": the instructions executed before
+ * the instruction at ADDR ran for the first time (-1 when it never ran).
+ * Only the handful of plugin API declarations it needs are written out here;
+ * they follow the qemu 7.x plugin interface (version 1). */
+#include <inttypes.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef uint64_t qemu_plugin_id_t;
+typedef struct qemu_info_t {
+  const char *target_name;
+  struct {
+    int min;
+    int cur;
+  } version;
+  bool system_emulation;
+  union {
+    struct {
+      int smp_vcpus;
+      int max_vcpus;
+    } system;
+  };
+} qemu_info_t;
+struct qemu_plugin_tb;
+struct qemu_plugin_insn;
+enum qemu_plugin_cb_flags { QEMU_PLUGIN_CB_NO_REGS, QEMU_PLUGIN_CB_R_REGS, QEMU_PLUGIN_CB_RW_REGS };
+enum qemu_plugin_op { QEMU_PLUGIN_INLINE_ADD_U64 };
+typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb *tb);
+typedef void (*qemu_plugin_vcpu_udata_cb_t)(unsigned int vcpu_index, void *userdata);
+typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void *userdata);
+
+void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
+void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb *tb, enum qemu_plugin_op op, void *ptr,
+                                              uint64_t imm);
+void qemu_plugin_register_vcpu_insn_exec_cb(struct qemu_plugin_insn *insn, qemu_plugin_vcpu_udata_cb_t cb,
+                                            enum qemu_plugin_cb_flags flags, void *userdata);
+size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
+struct qemu_plugin_insn *qemu_plugin_tb_get_insn(const struct qemu_plugin_tb *tb, size_t idx);
+uint64_t qemu_plugin_insn_vaddr(const struct qemu_plugin_insn *insn);
+void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *userdata);
+
+__attribute__((visibility("default"))) int qemu_plugin_version = 1;
+
+#define MAX_MARKS 8
+
+/* The guest is single-threaded: one counter. It is raised by a whole
+ * translation block at the block's entry, so a mark subtracts the
+ * instructions of its block that have not run yet. */
+static uint64_t count;
+static int n_marks;
+static uint64_t mark_addr[MAX_MARKS];
+static int64_t mark_count[MAX_MARKS];
+/* Per marked instruction: which mark, and how many of its block's
+ * instructions come after it (those are counted already). */
+struct mark_site {
+  int mark;
+  uint64_t ahead;
+};
+
+static void on_mark(unsigned int vcpu, void *data) {
+  struct mark_site *site = data;
+  (void)vcpu;
+  if (mark_count[site->mark] < 0) mark_count[site->mark] = (int64_t)(count - site->ahead);
+}
+
+static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
+  size_t n = qemu_plugin_tb_n_insns(tb);
+  (void)id;
+  qemu_plugin_register_vcpu_tb_exec_inline(tb, QEMU_PLUGIN_INLINE_ADD_U64, &count, n);
+  for (size_t i = 0; i < n; i++) {
+    struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
+    uint64_t va = qemu_plugin_insn_vaddr(insn);
+    for (int m = 0; m < n_marks; m++) {
+      if (va != mark_addr[m] || mark_count[m] >= 0) continue;
+      /* One small allocation per translation of a marked instruction; a
+       * block is retranslated rarely, so this stays a handful. */
+      struct mark_site *site = malloc(sizeof *site);
+      if (site == NULL) continue;
+      site->mark = m;
+      site->ahead = n - i;
+      qemu_plugin_register_vcpu_insn_exec_cb(insn, on_mark, QEMU_PLUGIN_CB_NO_REGS, site);
+    }
+  }
+}
+
+static void at_guest_exit(qemu_plugin_id_t id, void *data) {
+  (void)id;
+  (void)data;
+  fprintf(stderr, "insns %" PRIu64 "\n", count);
+  for (int m = 0; m < n_marks; m++) fprintf(stderr, "mark 0x%" PRIx64 " %" PRId64 "\n", mark_addr[m], mark_count[m]);
+}
+
+__attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
+                                                               char **argv) {
+  (void)info;
+  for (int i = 0; i < argc; i++) {
+    if (strncmp(argv[i], "mark=", 5) == 0 && n_marks < MAX_MARKS) {
+      mark_addr[n_marks] = strtoull(argv[i] + 5, NULL, 0);
+      mark_count[n_marks] = -1;
+      n_marks++;
+    } else {
+      fprintf(stderr, "arm_insn_count: unknown argument %s\n", argv[i]);
+      return -1;
+    }
+  }
+  qemu_plugin_register_vcpu_tb_trans_cb(id, on_translate);
+  qemu_plugin_register_atexit_cb(id, at_guest_exit, NULL);
+  return 0;
+}
