@@ -60,7 +60,9 @@ void BlitRegion(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int 
 void RestoreRect(int x, int y, int w, int h) {
   if (App.ScreenSurface == NULL) return;
   if (App.Wallpaper != NULL) {
-    if (!CopyOpaque16(App.Wallpaper, App.ScreenSurface, x, y, w, h)) {
+    if (CopyOpaque16(App.Wallpaper, App.ScreenSurface, x, y, w, h)) {
+      plat::Drew(App.ScreenSurface, x, y, w, h);
+    } else {
       BlitRegion(App.Wallpaper, App.ScreenSurface, x, y, x, y, w, h);
     }
     return;

@@ -114,6 +114,9 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
   BeginGlyphs(&copier, atlas, screen);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   const size_t n = strlen(text);
+  // The area the glyphs cover, told to the platform once: the console
+  // presents only frames whose drawn area changed.
+  int left = x, top = y, right = x, bottom = y;
   for (size_t i = 0; i < n && x < cutX;) {
     unsigned twin = SingleByteTwin(s[i]);
     int cell;
@@ -128,6 +131,9 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
     }
     if (cell < 0) cell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
     CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), kCellH * (cell / kAtlasColumns), x, y);
+    if (x < left) left = x;
+    if (x + kCellW > right) right = x + kCellW;
+    bottom = y + kCellH;
     x += kTextStep;
     if (x >= kScreenW) {
       if (oneLine) break;
@@ -136,6 +142,7 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
     }
   }
   EndGlyphs(&copier);
+  if (right > left) plat::Drew(screen, left, top, right - left, bottom - top);
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ for i in $(seq 1 40); do printf '%d' "$i" > "$SD/music/track$i.mp3"; done
 # replace the process.
 cat > "$WORK/pad" <<'PAD'
 - 2
+shot s1.bmp
 Start
 - 
+shot s2.bmp
 Down
 -
 Down
@@ -47,12 +49,14 @@ B
 -
 R
 -
+shot s3.bmp
 Help
 - 3
 VolUp
 -
 Right
 -
+shot s4.bmp
 Left
 -
 Start
@@ -61,6 +65,7 @@ Start
 -
 Select
 -
+shot s5.bmp
 Down
 -
 Down
@@ -68,6 +73,8 @@ Down
 R
 -
 Right
+-
+shot s6.bmp
 -
 Start
 -
@@ -100,6 +107,12 @@ if [ -n "$HOST" ]; then
     exit 1
   fi
   cmp -s "$WORK/host/run/zentora.sav" "$WORK/target/run/zentora.sav" || { echo "replay: settings files differ"; exit 1; }
-  echo "replay: the trace is the same as the host's"
+  # What the screen shows, not only what was drawn: a frame the target never
+  # presents shows here as a stale picture.
+  for shot in s1 s2 s3 s4 s5 s6; do
+    cmp -s "$WORK/host/run/$shot.bmp" "$WORK/target/run/$shot.bmp" ||
+      { echo "replay: screenshot $shot.bmp differs from the host's"; exit 1; }
+  done
+  echo "replay: the trace and 6 screenshots are the same as the host's"
 fi
 exit 0
