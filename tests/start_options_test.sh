@@ -89,6 +89,20 @@ for kind in missing garbage truncated; do
 done
 cp "$RUN/font.dat" "$T/run/font.dat"
 
+# Started with standard output and error closed (as some menus start
+# programs): the files it opens must not take their numbers, or its error
+# messages would land in them. A shot into a missing folder prints one.
+printf -- '-\nshot %s\n-\n' "$T/no/such/folder/s.bmp" > "$T/pad-shot"
+rm -f "$T/closed-trace"
+(cd "$T/run" && ZENTORA_PAD="$T/pad-shot" ZENTORA_TRACE="$T/closed-trace" timeout 60 "$BIN" --root "$T/root" \
+   < /dev/null >&- 2>&-)
+status=$?
+[ "$status" -eq 0 ] || fail "closed standard output and error: status $status"
+if grep -a -q 'zentora:' "$T/closed-trace" 2> /dev/null; then
+  fail "closed standard error: a message was written into the trace file"
+fi
+grep -q $'^exit\t0' "$T/closed-trace" || fail "closed standard output and error: the trace is not whole"
+
 # --help says what happens without a root, and how the language changes.
 "$BIN" --help > "$T/help"
 grep -q 'real "/"' "$T/help" || fail "--help does not say that without a root the real \"/\" is used"

@@ -121,7 +121,27 @@ bool FromCaller(const char* path, char* out, size_t size) {
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
+namespace {
+
+// A program started with standard input, output or error closed would hand
+// those numbers to the next files it opens: a copy being written could take
+// number 2 and receive the error messages. They are opened on /dev/null first.
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null < 0) return;
+    if (null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+}  // namespace
+
 int Init(int argc, char** argv) {
+  OpenStandardDescriptors();
   g_plat.scale = 1;
   g_plat.traceFd = -1;
   g_plat.eventFd = -1;
