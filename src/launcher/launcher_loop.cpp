@@ -99,7 +99,7 @@ void DrawPage(const Paging* pg, int language, int modelFlags, const LauncherRoot
     // With nothing drawn on wrapped lines, the two rows below that are
     // erased again by the next rows before they draw; the last row erases
     // all three below it.
-    if (k == App.RowsOnPage - 1) {
+    if (k == pg->RowsOnPage - 1) {
       RestoreRow(y + 24);
       RestoreRow(y + 36);
     }
