@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "zentora/startup.h"
 #include "harness.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "zentora/startup.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "zentora/startup.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
