@@ -1,9 +1,7 @@
-// Start-up and the way back to the console's system menu.
+// ZENTORA's start-up: from the first SDL call to the browse loop.
 #pragma once
 
 // Runs start-up and then the browse loop; never returns.
 __attribute__((noreturn)) void StartUp();
-// Returns only when the system menu program cannot be started.
-void ReturnToSystemMenu();
 // The four probe files, as bits 0..3.
 int ProbeModel();
