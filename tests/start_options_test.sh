@@ -52,6 +52,40 @@ ZENTORA_ROOT=||ZENTORA_ROOT
 |--scale 0 --root $T/root|--scale
 CASES
 
+# A scale follows one rule in every form (--scale N, --scale=N,
+# ZENTORA_SCALE): decimal digits only, 1 to 8. A blank, a sign or a letter is
+# refused as a value out of range is, in one line naming where it came from.
+while IFS='|' read -r value good; do
+  for form in --scale --scale= ZENTORA_SCALE; do
+    case $form in
+      --scale) run scale -- --root "$T/root" --scale "$value" ;;
+      --scale=) run scale -- --root "$T/root" "--scale=$value" ;;
+      ZENTORA_SCALE) run scale "ZENTORA_SCALE=$value" -- --root "$T/root" ;;
+    esac
+    if [ "$good" = yes ]; then
+      [ "$status" -eq 0 ] && [ "$lines" -eq 0 ] || fail "[$form \"$value\"] refused: status $status ($err)"
+    else
+      [ "$status" -eq 2 ] || fail "[$form \"$value\"] status $status, not 2 ($err)"
+      [ "$lines" -eq 1 ] && [[ "$err" == *"$form"* ]] || fail "[$form \"$value\"] not one line naming $form: $err"
+    fi
+  done
+done <<'SCALES'
+1|yes
+8|yes
+08|yes
+|no
+ 2|no
+2 |no
++3|no
+-1|no
+2x|no
+0x3|no
+0|no
+9|no
+10|no
+99999999999999999999|no
+SCALES
+
 # Arguments it does not know are ignored, and named in one line.
 run unknown -- --root "$T/root" --frobnicate extra
 [ "$status" -eq 0 ] || fail "unknown arguments: status $status ($err)"

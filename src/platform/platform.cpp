@@ -31,8 +31,8 @@ int KeepFromExec(int fd) {
   return fd;
 }
 
+#ifndef ZENTORA_CONSOLE
 const char* const kTitle = "ZENTORA 1.3";
-
 void PrintHelp() {
   printf(
       "%s: a file manager and program launcher for the GP2X handheld.\n"
@@ -66,13 +66,21 @@ void PrintHelp() {
       kTitle);
 }
 
+// One rule for every value: decimal digits only, 1 to 8. strtol would also
+// take leading blanks and a sign (" 2", "+3"), which a typing mistake gives.
 bool ParseScale(const char* text, int* out) {
-  char* end = NULL;
-  long v = strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 1 || v > 8) return false;
-  *out = static_cast<int>(v);
+  if (*text == '\0') return false;
+  int v = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > 8) return false;
+  }
+  if (v < 1) return false;
+  *out = v;
   return true;
 }
+#endif
 
 // what: where the value came from (--root, ZENTORA_ROOT), for the messages.
 bool SetRoot(const char* dir, const char* what) {
@@ -147,6 +155,13 @@ int Init(int argc, char** argv) {
   g_plat.eventFd = -1;
   const char* root = getenv("ZENTORA_ROOT");
   const char* rootFrom = "ZENTORA_ROOT";
+#ifdef ZENTORA_CONSOLE
+  // The console's program takes no arguments: a menu may pass any, and it
+  // must start all the same, so none is even looked at. The screen is shown
+  // as it is (no scale); the test seams of the environment stay.
+  (void)argc;
+  (void)argv;
+#else
   const char* scale = getenv("ZENTORA_SCALE");
   const char* scaleFrom = "ZENTORA_SCALE";
   // Arguments the program does not know: ignored, as on the console, but
@@ -186,9 +201,10 @@ int Init(int argc, char** argv) {
     }
   }
   if (scale != NULL && !ParseScale(scale, &g_plat.scale)) {
-    fprintf(stderr, "zentora: %s must be a whole number from 1 to 8, not \"%s\"\n", scaleFrom, scale);
+    fprintf(stderr, "zentora: %s must be a whole number from 1 to 8 in digits only, not \"%s\"\n", scaleFrom, scale);
     return 2;
   }
+#endif
   if (root != NULL && !SetRoot(root, rootFrom)) return 2;
 
   g_plat.startDirFd = KeepFromExec(open(".", O_RDONLY | O_DIRECTORY | kOpenCloexec));
