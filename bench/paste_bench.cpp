@@ -6,8 +6,11 @@
 //   paste_bench [MIB] [FOLDER] [RUNS]
 //
 // MIB: size of the file (1024); FOLDER: where to work (a fresh folder below
-// /var/tmp, which must not be a tmpfs to measure a real medium); RUNS: best
-// of this many alternating runs of the paste and the peer (3); the byte loop
+// /var/tmp, which must not be a tmpfs to measure a real medium); RUNS: pairs
+// of one paste and one peer run (5). Single runs on one disk swing by a fifth
+// and whichever tool goes second meets the other's dirty pages, so the order
+// alternates from pair to pair and the figures are medians, with the lowest
+// and highest in brackets; the ratio is taken within each pair. The byte loop
 // runs once.
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,7 +21,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/context.h"
 #include "filer/paste.h"
@@ -108,11 +113,28 @@ double TimeByteLoop(const std::string& src, const std::string& dest) {
   return t;
 }
 
+// The middle of the values (the mean of the two middle ones for an even count).
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "median (lowest-highest)" of the values, with printf's format for each.
+std::string Spread(const std::vector<double>& v, const char* fmt) {
+  char a[32], b[32], c[32], out[120];
+  snprintf(a, sizeof a, fmt, Median(v));
+  snprintf(b, sizeof b, fmt, *std::min_element(v.begin(), v.end()));
+  snprintf(c, sizeof c, fmt, *std::max_element(v.begin(), v.end()));
+  snprintf(out, sizeof out, "%s (%s-%s)", a, b, c);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long long mib = argc > 1 ? atoll(argv[1]) : 1024;
-  int runs = argc > 3 ? atoi(argv[3]) : 3;
+  int runs = argc > 3 ? atoi(argv[3]) : 5;
   if (mib < 1 || runs < 1) {
     fprintf(stderr, "usage: paste_bench [MIB] [FOLDER] [RUNS]\n");
     return 2;
@@ -146,22 +168,38 @@ int main(int argc, char** argv) {
   snprintf(App.CurrentPath, kPathBuf, "/dst");
   SetClipboard("/src/big.bin", kClipCopy);
 
-  double paste = 1e30, cp = 1e30;
+  std::vector<double> paste, cp, ratio;
   for (int i = 0; i < runs; ++i) {
-    Warm(src);
-    double p = TimePaste(dst + "/big.bin");
-    if (p < paste) paste = p;
-    Warm(src);
-    double c = TimeCp(src, dst + "/big.bin");
-    if (c < cp) cp = c;
+    double p = 0, c = 0;
+    for (int k = 0; k < 2; ++k) {
+      Warm(src);
+      if ((k == 0) == (i % 2 == 0)) {
+        p = TimePaste(dst + "/big.bin");
+      } else {
+        c = TimeCp(src, dst + "/big.bin");
+      }
+    }
+    paste.push_back(p);
+    cp.push_back(c);
+    ratio.push_back(c / p);
   }
   Warm(src);
   double bytewise = TimeByteLoop(src, dst + "/bytes.bin");
 
   const double mb = bytes / 1e6;
-  printf("paste      %lld MiB  %7.2f s  %7.1f MB/s  %.2f x cp+sync\n", mib, paste, mb / paste, cp / paste);
-  printf("cp+sync    %lld MiB  %7.2f s  %7.1f MB/s  1.00 x cp+sync\n", mib, cp, mb / cp);
-  printf("byte loop  %lld MiB  %7.2f s  %7.1f MB/s  %.2f x cp+sync\n", mib, bytewise, mb / bytewise, cp / bytewise);
+  std::vector<double> pasteRate, cpRate;
+  for (int i = 0; i < runs; ++i) {
+    pasteRate.push_back(mb / paste[i]);
+    cpRate.push_back(mb / cp[i]);
+  }
+  printf("paste      %lld MiB  %s s  %s MB/s  %s x cp+sync\n", mib, Spread(paste, "%.2f").c_str(),
+         Spread(pasteRate, "%.1f").c_str(), Spread(ratio, "%.2f").c_str());
+  printf("cp+sync    %lld MiB  %s s  %s MB/s  1.00 x cp+sync\n", mib, Spread(cp, "%.2f").c_str(),
+         Spread(cpRate, "%.1f").c_str());
+  printf("byte loop  %lld MiB  %.2f s  %.1f MB/s  %.2f x cp+sync (one run, against the median)\n", mib, bytewise,
+         mb / bytewise, Median(cp) / bytewise);
+  printf("medians of %d pairs, the first tool alternating; (lowest-highest); x cp+sync: cp's time over the paste's in each pair\n",
+         runs);
 
   unlink(src.c_str());
   rmdir((top + "/src").c_str());
