@@ -22,7 +22,9 @@ BUILD=$(cd "$BUILD" && pwd)
 
 DEMO="$BUILD/demo"
 echo "== laying out the demo console in $DEMO"
-tools/make_demo_console.sh "$DEMO" "$BUILD/zentora" "$BUILD/run"
+# The demo's system menu starts ZENTORA again after a program with these same
+# arguments, so what was asked for here (--scale 3) stays.
+tools/make_demo_console.sh "$DEMO" "$BUILD/zentora" "$BUILD/run" "$@"
 
 driver=${SDL_VIDEODRIVER:-}
 if [ -z "${DISPLAY:-}" ] && [ -z "$driver" ]; then

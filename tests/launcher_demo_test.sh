@@ -56,6 +56,41 @@ grep -q "^exec	.*/mnt/sd/apps	viewer.gpe	viewer.gpe	$T/demo/root/mnt/sd/document
   || fail "B on readme.txt did not start the viewer with its host path"
 grep -q "Welcome to the ZENTORA demo console" "$T/out3" || fail "the viewer did not show the file"
 
+# Pages to turn: a folder of three filer pages (Japanese and English names)
+# and two launcher pages. R for English, Start to /mnt/sd, down to music and
+# into it, Right twice (page 3 of 3), Right (back to 1), Left (3 again); then
+# Select for the launcher, Right (page 2 of 2), Left (page 1), Left (page 2).
+# An idle line between presses: each press waits for its release.
+rm -f "$T/run/zentora.sav"
+music=0; i=0
+for d in $(ls -f "$T/demo/root/mnt/sd" | grep -v '^\.\{1,2\}$'); do
+  [ -d "$T/demo/root/mnt/sd/$d" ] || continue
+  i=$((i + 1)); [ "$d" = music ] && music=$i
+done
+[ "$music" -gt 0 ] || fail "no music folder"
+tracks=$(ls -A "$T/demo/root/mnt/sd/music" | wc -l)
+programs=$(find "$T/demo/root/mnt/sd" -name '*.gp[eu]' | wc -l)
+[ "$tracks" -ge 33 ] && [ "$tracks" -le 47 ] || fail "the music folder holds $tracks entries, not three pages' worth"
+[ "$programs" -ge 17 ] && [ "$programs" -le 32 ] || fail "the SD card holds $programs programs, not two launcher pages' worth"
+{
+  echo "-"; echo "R"; echo "-"; echo "Start"; echo "-"
+  for _ in $(seq "$music"); do echo "Down"; echo "-"; done
+  echo "B"; echo "- 2"; echo "Right"; echo "-"; echo "Right"; echo "-"; echo "shot $T/filer-page3.bmp"
+  echo "Right"; echo "-"; echo "Left"; echo "-"
+  echo "Select"; echo "-"; echo "-"; echo "Right"; echo "-"; echo "shot $T/launcher-page2.bmp"
+  echo "Left"; echo "-"; echo "Left"; echo "-"
+} > "$T/pad5"
+ZENTORA_PAD=$T/pad5 ZENTORA_TRACE=$T/trace5 "$BIN" --root "$T/demo/root" > "$T/out5" 2>&1 || fail "pages run: status $?"
+pages=$(sed -n 's/^text\t10\t228\tPAGE:\([0-9]*\/[0-9]*\) .*MODE:\([A-Z]*\)$/\1 \2/p' "$T/trace5" | uniq | tr '\n' ',')
+case "$pages" in
+  *"1/3 FILE,2/3 FILE,3/3 FILE,1/3 FILE,3/3 FILE,"*"1/2 RUN,2/2 RUN,1/2 RUN,2/2 RUN,") ;;
+  *) fail "the pages shown were: $pages" ;;
+esac
+grep -q $'^text\t30\t36\t40 Goodnight.mp3$' "$T/trace5" || grep -q $'^text\t30\t.*\t40 Goodnight.mp3$' "$T/trace5" \
+  || fail "the last track was never listed"
+[ -s "$T/filer-page3.bmp" ] && [ -s "$T/launcher-page2.bmp" ] || fail "no screenshots of the last pages"
+[ -n "${ZENTORA_DEMO_SHOTS:-}" ] && cp "$T/filer-page3.bmp" "$T/launcher-page2.bmp" "$ZENTORA_DEMO_SHOTS/"
+
 # A ZENTORA without its glyph atlas goes to the menu, which stops at once.
 rm "$T/run/font.dat"
 rm -f "$T/demo/menu-starts"

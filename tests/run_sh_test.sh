@@ -26,7 +26,14 @@ echo "\$*" >> "$T/apt"
 STUB
 printf '#!/bin/sh\nexec "$@"\n' > "$T/stub/sudo"
 chmod +x "$T/stub/"*
-ln -s "$BIN" "$T/build/zentora"
+# The program as run.sh and the demo's menu start it: each start's arguments
+# are noted, one line each.
+cat > "$T/build/zentora" <<STUB
+#!/bin/sh
+echo "\$*" >> "$T/starts"
+exec "$BIN" "\$@"
+STUB
+chmod +x "$T/build/zentora"
 cp -r "$RUN" "$T/build/run"
 rm -f "$T/build/run/zentora.sav"
 export PATH="$T/stub:$PATH" ZENTORA_RUN_BUILD="$T/build" SDL_AUDIODRIVER=dummy
@@ -43,6 +50,24 @@ status=$?
 [ -s "$T/caller/shot.bmp" ] || fail "the shot line did not write shot.bmp in the caller's folder"
 grep -q $'^text\t.*/mnt/sd' "$T/caller/trace.txt" 2>/dev/null || fail "no trace of the demo console in the caller's folder"
 if grep -qi -e 'window' -e 'F1' "$T/out"; then fail "headless, run.sh speaks of a window or F1: $(grep -i -e window -e F1 "$T/out")"; fi
+
+# A program run from the demo returns through its system menu, which starts
+# ZENTORA again with the arguments run.sh was given: --scale 3 stays 3.
+printf -- '-\nSelect\n-\n-\nB\n-\n' > "$T/caller/run-program.txt"
+printf -- '-\n' > "$T/caller/after.txt"
+rm -f "$T/starts"
+(cd "$T/caller" && SDL_VIDEODRIVER=dummy ZENTORA_PAD=run-program.txt ZENTORA_PAD_NEXT=$T/caller/after.txt \
+  timeout 120 bash "$SRC/run.sh" --scale 3 > "$T/out" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "./run.sh --scale 3 with a program run: status $status: $(tail -5 "$T/out")"
+grep -q '^== .* is running' "$T/out" || fail "no demo program ran: $(tail -5 "$T/out")"
+starts=$(grep -c '' "$T/starts" 2>/dev/null)
+[ "$starts" = 2 ] || fail "ZENTORA was started $starts times, not twice (run.sh, then the menu)"
+while IFS= read -r line; do
+  # The last --scale given wins.
+  last=$(echo "$line" | grep -o -- '--scale [^ ]*' | tail -1)
+  [ "$last" = "--scale 3" ] || fail "a start with ${last:-no scale}, not --scale 3: $line"
+done < "$T/starts"
 
 # Only what building and running need is looked for.
 for p in valgrind qemu-user clang g++-arm-linux-gnueabi xvfb libgtest-dev; do

@@ -1,19 +1,22 @@
 #!/usr/bin/python3
 """Lays out a demo GP2X console for ZENTORA to run on.
 
-usage: make_demo_console.py DEMO_DIR ZENTORA_BINARY RUN_DIR
+usage: make_demo_console.py DEMO_DIR ZENTORA_BINARY RUN_DIR [ARG...]
 
 DEMO_DIR/root stands in for the console's "/" (pass it as --root):
 
   /mnt/sd      games (.gpe and .gpu shell scripts, each with a 32 x 32 PNG
-               icon drawn here), a text viewer that ./extdata.dat names for
-               .txt files, and documents with Japanese and English names
+               icon drawn here; with the viewer, 19 programs: two launcher
+               pages), a text viewer that ./extdata.dat names for .txt files,
+               documents with Japanese and English names, and a music folder
+               of 40 tracks (three filer pages)
   /mnt/nand    one more program
-  /usr/gp2x    gp2xmenu, the "system menu": it starts ZENTORA again, so a
-               program that returns to the menu as console programs do
-               (cd /usr/gp2x; exec ./gp2xmenu) comes back to ZENTORA; it
-               stops instead when ZENTORA could not start, and in a headless
-               run unless a replay goes on with ZENTORA_PAD_NEXT
+  /usr/gp2x    gp2xmenu, the "system menu": it starts ZENTORA again, with
+               the ARGs (run.sh hands on the arguments it was given, so
+               --scale 3 stays 3), so a program that returns to the menu as
+               console programs do (cd /usr/gp2x; exec ./gp2xmenu) comes back
+               to ZENTORA; it stops instead when ZENTORA could not start, and
+               in a headless run unless a replay goes on with ZENTORA_PAD_NEXT
   probe files  those of an F100 (MODEL:F100 on the title row)
 
 The demo programs are host shell scripts: they say that they ran (a small X
@@ -86,6 +89,26 @@ def icon_page(d):
         d.line([(10, y), (22, y)], fill=(80, 80, 160))
 
 
+def icon_shape(background, colour, shape):
+    """A plain icon: a shape in one colour on another, for the many games."""
+    def draw(d):
+        d.rectangle([0, 0, 31, 31], fill=background)
+        if shape == "circle":
+            d.ellipse([6, 6, 25, 25], fill=colour, outline=(0, 0, 0))
+        elif shape == "diamond":
+            d.polygon([(16, 3), (28, 16), (16, 28), (3, 16)], fill=colour, outline=(0, 0, 0))
+        elif shape == "stripes":
+            for y in range(4, 28, 6):
+                d.rectangle([4, y, 27, y + 2], fill=colour)
+        elif shape == "grid":
+            for i in range(4, 29, 6):
+                d.line([(i, 3), (i, 28)], fill=colour)
+                d.line([(3, i), (28, i)], fill=colour)
+        else:  # triangle
+            d.polygon([(16, 4), (28, 27), (4, 27)], fill=colour, outline=(0, 0, 0))
+    return draw
+
+
 def make_icon(path, draw):
     img = Image.new("RGB", (32, 32))
     draw(ImageDraw.Draw(img))
@@ -139,9 +162,11 @@ else
 fi"""
 
 
-def gp2xmenu(demo, root, binary, run):
-    """The system menu of the demo console: starts ZENTORA again."""
+def gp2xmenu(demo, root, binary, run, args):
+    """The system menu of the demo console: starts ZENTORA again, with the
+    arguments the demo was started with."""
     guard = os.path.join(demo, "menu-starts")
+    extra = "".join(" " + shell_quote(a) for a in args)
     return f"""#!/bin/sh
 # The demo console's system menu: starts ZENTORA again. Programs return here
 # when they end, and ZENTORA comes here when it cannot start.
@@ -185,7 +210,8 @@ if [ "$quick" -ge 3 ]; then
   exit 1
 fi
 cd "$RUN" || exit 1
-exec "$ZENTORA" --root "$ROOT" --scale "${{ZENTORA_SCALE:-2}}"
+# As run.sh starts it: the same root, scale and arguments.
+exec "$ZENTORA" --root "$ROOT" --scale "${{ZENTORA_SCALE:-2}}"{extra}
 """
 
 
@@ -205,20 +231,50 @@ DOCUMENTS = {
     "/mnt/nand/notes/nand.txt": "This file lives in the internal memory.\n",
 }
 
+# A folder longer than a page twice over: Left and Right have pages to turn.
+TRACKS = [
+    "01 朝の光.ogg", "02 Morning Light.mp3", "03 風のうた.ogg", "04 City Lights.mp3",
+    "05 さくら.ogg", "06 Blue Sky.mp3", "07 雨の日.ogg", "08 Night Drive.mp3",
+    "09 海へ.ogg", "10 Starlight.mp3", "11 夕焼け.ogg", "12 Ocean Breeze.mp3",
+    "13 星空.ogg", "14 Winter Road.mp3", "15 ふるさと.ogg", "16 Neon Dreams.mp3",
+    "17 花火.ogg", "18 Summer Rain.mp3", "19 月の光.ogg", "20 Highway.mp3",
+    "21 森の中.ogg", "22 Sunrise.mp3", "23 ゆき.ogg", "24 Galaxy.mp3",
+    "25 旅立ち.ogg", "26 Afterglow.mp3", "27 夏祭り.ogg", "28 Daybreak.mp3",
+    "29 青い鳥.ogg", "30 Moonwalk.mp3", "31 春の歌.ogg", "32 Horizon.mp3",
+    "33 ありがとう.ogg", "34 Last Train.mp3", "35 未来へ.ogg", "36 Echoes.mp3",
+    "37 きらきら.ogg", "38 Riverside.mp3", "39 おやすみ.ogg", "40 Goodnight.mp3",
+]
+
 GAMES = [
     # (console path, title, icon)
     ("/mnt/sd/games/starship/starship.gpe", "Star Ship", icon_ship),
     ("/mnt/sd/games/blocks.gpu", "Falling Blocks", icon_blocks),
     ("/mnt/sd/games/パズル/puzzle.gpe", "Puzzle", icon_blocks),
     ("/mnt/sd/emulators/arcade/arcade.gpe", "Arcade Emulator", icon_gamepad),
+    # Enough more for a second launcher page.
+    ("/mnt/sd/games/racer.gpe", "Night Racer", icon_shape((20, 20, 50), (250, 220, 0), "stripes")),
+    ("/mnt/sd/games/忍者.gpe", "Ninja", icon_shape((40, 40, 40), (200, 30, 30), "diamond")),
+    ("/mnt/sd/games/golf.gpe", "Mini Golf", icon_shape((30, 130, 40), (255, 255, 255), "circle")),
+    ("/mnt/sd/games/将棋.gpe", "Shogi", icon_shape((210, 170, 90), (60, 30, 10), "grid")),
+    ("/mnt/sd/games/tennis.gpu", "Tennis", icon_shape((40, 110, 200), (220, 240, 60), "circle")),
+    ("/mnt/sd/games/rpg/勇者の旅.gpe", "Hero's Journey", icon_shape((60, 20, 80), (240, 200, 60), "triangle")),
+    ("/mnt/sd/games/snake.gpe", "Snake", icon_shape((10, 60, 10), (120, 230, 80), "stripes")),
+    ("/mnt/sd/games/麻雀.gpe", "Mahjong", icon_shape((0, 90, 60), (250, 250, 240), "grid")),
+    ("/mnt/sd/games/pinball.gpe", "Pinball", icon_shape((90, 10, 30), (200, 200, 220), "circle")),
+    ("/mnt/sd/games/cave/cave.gpe", "Cave Diver", icon_shape((30, 20, 10), (150, 110, 70), "triangle")),
+    ("/mnt/sd/games/花札.gpu", "Hanafuda", icon_shape((160, 20, 20), (255, 255, 255), "diamond")),
+    ("/mnt/sd/games/chess.gpe", "Chess", icon_shape((230, 230, 230), (20, 20, 20), "grid")),
+    ("/mnt/sd/games/defender.gpe", "Sky Defender", icon_shape((0, 0, 30), (80, 200, 255), "triangle")),
+    ("/mnt/sd/games/リバーシ.gpe", "Reversi", icon_shape((20, 100, 40), (0, 0, 0), "circle")),
 ]
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         sys.stderr.write(__doc__)
         return 2
-    demo, binary, run = (os.path.abspath(a) for a in sys.argv[1:])
+    demo, binary, run = (os.path.abspath(a) for a in sys.argv[1:4])
+    args = sys.argv[4:]
     root = os.path.join(demo, "root")
     if os.path.isdir(root):
         if not os.path.exists(os.path.join(demo, MARKER)):
@@ -251,7 +307,10 @@ def main():
         else:
             write(at(path), content)
 
-    write(at("/usr/gp2x/gp2xmenu"), gp2xmenu(demo, root, binary, run), 0o755)
+    for i, name in enumerate(TRACKS):
+        write(at("/mnt/sd/music/" + name), (b"OggS" if name.endswith(".ogg") else b"ID3") + bytes(1000 * (i + 1)))
+
+    write(at("/usr/gp2x/gp2xmenu"), gp2xmenu(demo, root, binary, run, args), 0o755)
     # The probe files of an F100.
     make_icon(at("/usr/gp2x/imgmain/button.png"), icon_gamepad)
     write(at("/usr/gp2x/irqbattery"), "")
