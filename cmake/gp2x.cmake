@@ -8,6 +8,11 @@
 #         [-DGP2X_SYSROOT=DIR] [-DGP2X_SDL_CONFIG=FILE] [-DGP2X_STATIC=OFF]
 #   cmake --build build-gp2x --target card     # zentora-VERSION-gp2x.zip
 #
+# A compiler that makes EABI programs (tools/arm's stand-in) builds the
+# program, but the GP2X cannot start it: the card target then refuses, unless
+# -DGP2X_STANDIN_CARD=ON asks for a package named and marked as a stand-in
+# (cmake/card.cmake).
+#
 # GP2X_TOOLCHAIN (else the environment's GP2X_TOOLCHAIN, GP2XDEV or
 # DEVKITGP2X, else the usual install folders) holds bin/<prefix>g++; the
 # prefix is taken from the one g++ found there unless given. GP2X_SYSROOT

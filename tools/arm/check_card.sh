@@ -3,6 +3,10 @@
 # holds the folder zentora/ with exactly the program (stripped, as
 # zentora.gpe), its icon, the glyph atlas, the skins, the associations file,
 # the font's licence and the read-me, each the same bytes as its source.
+# A program the GP2X cannot start (EABI: the stand-in toolchain's) must never
+# be packed under that name: its package is
+# zentora-VERSION-STAND-IN-not-for-gp2x.zip, folder zentora-stand-in/, and
+# its read-me opens with the notice that it does not run on the console.
 #   check_card.sh BUILD SRC
 set -u
 BUILD="$1"; SRC="$2"
@@ -13,37 +17,57 @@ build, src, readelf = sys.argv[1:4]
 def fail(msg):
     print("card: " + msg)
     sys.exit(1)
-zips = glob.glob(os.path.join(build, "zentora-*-gp2x.zip"))
+zips = glob.glob(os.path.join(build, "zentora-*.zip"))
 if len(zips) != 1:
-    fail("expected one zentora-VERSION-gp2x.zip in %s, found %s" % (build, zips))
-title = re.search(rb'"ZENTORA ([0-9][0-9.]*)"', open(os.path.join(src, "src/platform/platform.cpp"), "rb").read())
-if os.path.basename(zips[0]) != "zentora-%s-gp2x.zip" % title.group(1).decode():
-    fail("%s does not carry the program's version %s" % (zips[0], title.group(1).decode()))
+    fail("expected one zentora-VERSION-...zip in %s, found %s" % (build, zips))
+version = re.search(rb'"ZENTORA ([0-9][0-9.]*)"',
+                    open(os.path.join(src, "src/platform/platform.cpp"), "rb").read()).group(1).decode()
+# The program: the ARM build, stripped of its symbols.
+gpes = glob.glob(os.path.join(build, "card/*/zentora.gpe"))
+if len(gpes) != 1:
+    fail("expected one card/FOLDER/zentora.gpe in %s, found %s" % (build, gpes))
+gpe = gpes[0]
+head = subprocess.run([readelf, "-h", "-S", "-W", gpe], capture_output=True, text=True).stdout
+flags = re.search(r"Flags:\s*(.*)", head)
+# readelf says "VersionN EABI" for an EABI program; an old-ABI one, which the
+# console runs, shows "GNU EABI" (EABI version 0, "unknown").
+stand_in = flags is not None and re.search(r"Version\d+ EABI", flags.group(1)) is not None
+if stand_in:
+    zip_name, folder = "zentora-%s-STAND-IN-not-for-gp2x.zip" % version, "zentora-stand-in"
+    readme = (open(os.path.join(src, "docs/card-standin-notice.txt"), "rb").read()
+              + open(os.path.join(src, "docs/card-readme.txt"), "rb").read())
+else:
+    zip_name, folder = "zentora-%s-gp2x.zip" % version, "zentora"
+    readme = open(os.path.join(src, "docs/card-readme.txt"), "rb").read()
+if os.path.basename(zips[0]) != zip_name:
+    fail("%s holds %s program (%s): its package must be named %s" % (
+        os.path.basename(zips[0]), "an EABI" if stand_in else "an old-ABI",
+        flags.group(1) if flags else "no flags", zip_name))
 z = zipfile.ZipFile(zips[0])
 if z.testzip() is not None:
     fail("damaged member " + z.testzip())
 files = {n: z.read(n) for n in z.namelist() if not n.endswith("/")}
-same = {"zentora/font.dat": "data/font.dat", "zentora/extdata.dat": "data/extdata.dat",
-        "zentora/FONT-LICENSE": "data/FONT-LICENSE", "zentora/readme.txt": "docs/card-readme.txt",
-        "zentora/zentora.png": "data/zentora.png"}
+same = {"font.dat": "data/font.dat", "extdata.dat": "data/extdata.dat",
+        "FONT-LICENSE": "data/FONT-LICENSE", "zentora.png": "data/zentora.png"}
+same = {folder + "/" + k: v for k, v in same.items()}
 for skin in sorted(glob.glob(os.path.join(src, "data/skin/*.png"))):
-    same["zentora/skin/" + os.path.basename(skin)] = os.path.relpath(skin, src)
-expected = set(same) | {"zentora/zentora.gpe"}
+    same[folder + "/skin/" + os.path.basename(skin)] = os.path.relpath(skin, src)
+expected = set(same) | {folder + "/zentora.gpe", folder + "/readme.txt"}
 if set(files) != expected:
     fail("holds %s; missing %s" % (sorted(set(files) - expected) or "nothing more",
                                    sorted(expected - set(files)) or "nothing"))
 for name, source in same.items():
     if files[name] != open(os.path.join(src, source), "rb").read():
         fail("%s differs from %s" % (name, source))
+if files[folder + "/readme.txt"] != readme:
+    fail("readme.txt is not %s" % ("the stand-in notice, then docs/card-readme.txt" if stand_in
+                                   else "docs/card-readme.txt"))
 # The icon the console's menu shows: a 32 x 32 PNG.
-png = files["zentora/zentora.png"]
+png = files[folder + "/zentora.png"]
 if png[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", png[16:24]) != (32, 32):
     fail("zentora.png is not a 32 x 32 PNG")
-# The program: the ARM build, stripped of its symbols.
-gpe = os.path.join(build, "card/zentora/zentora.gpe")
-if open(gpe, "rb").read() != files["zentora/zentora.gpe"]:
+if open(gpe, "rb").read() != files[folder + "/zentora.gpe"]:
     fail("zentora.gpe in the zip differs from the laid-out one")
-head = subprocess.run([readelf, "-h", "-S", "-W", gpe], capture_output=True, text=True).stdout
 if "Machine:                           ARM" not in head or "EXEC" not in head and "DYN" not in head:
     fail("zentora.gpe is not an ARM program")
 if ".symtab" in head or ".debug_info" in head:
@@ -51,8 +75,11 @@ if ".symtab" in head or ".debug_info" in head:
 if os.path.getsize(gpe) >= os.path.getsize(os.path.join(build, "zentora")):
     fail("zentora.gpe is not smaller than the unstripped program")
 # The read-me speaks both languages.
-text = files["zentora/readme.txt"].decode("utf-8")
+text = files[folder + "/readme.txt"].decode("utf-8")
 if not re.search(r"[\u3040-\u30ff]", text) or "Buttons" not in text:
     fail("readme.txt lacks the Japanese or the English part")
-print("card: %s holds %d files, each as built" % (os.path.basename(zips[0]), len(files)))
+if stand_in and ("STAND-IN" not in text or "DOES NOT RUN ON THE GP2X" not in text or "GP2X では動きません" not in text):
+    fail("the stand-in's readme.txt does not say, in both languages, that it does not run on the GP2X")
+print("card: %s holds %d files, each as built%s" % (os.path.basename(zips[0]), len(files),
+                                                    ", marked as a stand-in" if stand_in else ""))
 PY

@@ -10,11 +10,14 @@
 #   - every C library function the program imports is in glibc 2.3.6;
 #   - a replay of the program under qemu-arm (-cpu arm926, the oldest CPU
 #     Debian's libraries run on) writes the same trace as the host's;
-#   - the card package holds exactly what goes on the card;
+#   - the card package holds exactly what goes on the card, and is named and
+#     marked as a stand-in (its program is EABI, which the GP2X cannot start);
 #   - a devkitGP2X-style folder (prefix arm-linux-) configures with the
-#     default static link.
+#     default static link, and its card target refuses to pack a stand-in
+#     that was not asked for.
 # The stand-in links dynamically against Debian's armel libraries (their
-# static closure is not packaged); neither it nor qemu is the console.
+# static closure is not packaged); neither it nor qemu is the console, and
+# what it builds does not start on a GP2X.
 #
 #   console_build_test.sh [--host-binary PATH] [WORKDIR]
 # WORKDIR (default ./build-arm) is shared with tools/arm/build_and_test.sh
@@ -25,7 +28,7 @@ WORK=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --host-binary) HOST_BIN="$2"; shift 2 ;;
-    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     *) WORK="$1"; shift ;;
   esac
 done
@@ -57,11 +60,9 @@ bash "$SRC/tools/arm/make_sysroot.sh" "$WORK" || exit $?
 # prefix, SDL and everything else found from it.
 bash "$SRC/tools/arm/standin_toolchain.sh" "$ROOTFS" "$TOOLCHAIN" arm-open2x-linux- || fail "stand-in toolchain"
 echo "== console build (cmake/gp2x.cmake, stand-in open2x toolchain) into $BUILD"
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S "$SRC" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/gp2x.cmake" \
-    -DGP2X_TOOLCHAIN="$TOOLCHAIN" -DGP2X_STATIC=OFF > "$WORK/console-configure.log" 2>&1 ||
-    { cat "$WORK/console-configure.log"; fail "configure"; }
-fi
+cmake -S "$SRC" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/gp2x.cmake" \
+  -DGP2X_TOOLCHAIN="$TOOLCHAIN" -DGP2X_STATIC=OFF -DGP2X_STANDIN_CARD=ON > "$WORK/console-configure.log" 2>&1 ||
+  { cat "$WORK/console-configure.log"; fail "configure"; }
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
 [ "$(cache GP2X_PREFIX)" = arm-open2x-linux- ] || fail "the prefix was not found from the toolchain folder: $(cache GP2X_PREFIX)"
 version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$BUILD"/CMakeFiles/*/CMakeCXXCompiler.cmake)
@@ -129,5 +130,17 @@ case "$link" in *"$DEVKIT/bin/arm-linux-g++"*) ;; *) fail "the devkitGP2X prefix
 case "$link" in *" -static"*) ;; *) fail "the program is not linked statically by default: $link" ;; esac
 case "$link" in *"libSDL_image.a"*"-lSDL"*) ;; *) fail "static SDL_image and SDL are not on the link line: $link" ;; esac
 echo "static link line: ok"
+# Its compiler makes EABI programs: the card target refuses, saying why,
+# before anything is built.
+echo "== devkitGP2X-style folder: the card target refuses a stand-in"
+if make -C "$WORK/console-static" card > "$WORK/console-static-card.log" 2>&1; then
+  bad "the card target packed a stand-in that was not asked for"
+elif ! grep -q 'EABI programs, which the GP2X cannot start' "$WORK/console-static-card.log"; then
+  tail -5 "$WORK/console-static-card.log"; bad "the card target failed without saying that it refuses a stand-in"
+elif ls "$WORK/console-static"/zentora-*.zip > /dev/null 2>&1 || [ -e "$WORK/console-static/zentora" ]; then
+  bad "the refused card target built or packed something"
+else
+  echo "refused: $(grep -o 'card: .*EABI.*cannot start' "$WORK/console-static-card.log" | head -1)"
+fi
 [ $failed = 0 ] || exit 1
 echo "console build check passed"
