@@ -55,6 +55,17 @@ bool Set(const char* name) {
   return v != NULL && *v != '\0';
 }
 
+// The next program of a replay takes the next script, and the next trace
+// when one is named (else it writes the same trace afresh).
+void GoOnWithNext() {
+  setenv("ZENTORA_PAD", getenv("ZENTORA_PAD_NEXT"), 1);
+  unsetenv("ZENTORA_PAD_NEXT");
+  if (Set("ZENTORA_TRACE_NEXT")) {
+    setenv("ZENTORA_TRACE", getenv("ZENTORA_TRACE_NEXT"), 1);
+    unsetenv("ZENTORA_TRACE_NEXT");
+  }
+}
+
 }  // namespace
 
 void ShareWithCompanions() {
@@ -74,8 +85,7 @@ void ShareWithCompanions() {
 
 bool TakeNextScript() {
   if (Set("ZENTORA_PAD_NEXT")) {
-    setenv("ZENTORA_PAD", getenv("ZENTORA_PAD_NEXT"), 1);
-    unsetenv("ZENTORA_PAD_NEXT");
+    GoOnWithNext();
     return true;
   }
   // ZENTORA's own script was for ZENTORA.
@@ -111,15 +121,11 @@ void StartZentora() {
     Exit(0);
   }
 #endif
-  if (g_plat.replay) {
-    if (!Set("ZENTORA_PAD_NEXT")) {
-      TraceExec(prog, argv);
-      Exit(0);
-    }
-    setenv("ZENTORA_PAD", getenv("ZENTORA_PAD_NEXT"), 1);
-    unsetenv("ZENTORA_PAD_NEXT");
-  }
   TraceExec(prog, argv);
+  if (g_plat.replay) {
+    if (!Set("ZENTORA_PAD_NEXT")) Exit(0);
+    GoOnWithNext();
+  }
   // Not through Exec: the program is a host path, never under the root.
   execv(prog, argv);
 }

@@ -17,7 +17,8 @@ namespace plat {
 void ShareWithCompanions();
 // A companion, before Init. A replay goes on in a companion with the script
 // ZENTORA_PAD_NEXT names, as it does through the demo console's menu: when it
-// is set it becomes ZENTORA_PAD. False when ZENTORA started this companion
+// is set it becomes ZENTORA_PAD (and ZENTORA_TRACE_NEXT, when set, becomes
+// ZENTORA_TRACE, so each program of the chain keeps a trace of its own). False when ZENTORA started this companion
 // from a replay that names no next script: the replay is over, and the
 // companion ends at once (status 0) instead of replaying ZENTORA's script.
 bool TakeNextScript();
