@@ -84,12 +84,12 @@ void ShareWithCompanions() {
 }
 
 bool TakeNextScript() {
-  if (Set("ZENTORA_PAD_NEXT")) {
-    GoOnWithNext();
-    return true;
-  }
-  // ZENTORA's own script was for ZENTORA.
-  return !(Set("ZENTORA_PROGRAM") && Set("ZENTORA_PAD"));
+  // Run by hand, the companion's script is its own.
+  if (!Set("ZENTORA_PROGRAM") || !Set("ZENTORA_PAD")) return true;
+  // Started by ZENTORA: ZENTORA's own script was for ZENTORA.
+  if (!Set("ZENTORA_PAD_NEXT")) return false;
+  GoOnWithNext();
+  return true;
 }
 
 bool ConsolePathOf(const char* given, char* out, size_t size) {

@@ -15,12 +15,13 @@ namespace plat {
 
 // ZENTORA, after Init: exports the variables above (desktop only).
 void ShareWithCompanions();
-// A companion, before Init. A replay goes on in a companion with the script
-// ZENTORA_PAD_NEXT names, as it does through the demo console's menu: when it
-// is set it becomes ZENTORA_PAD (and ZENTORA_TRACE_NEXT, when set, becomes
-// ZENTORA_TRACE, so each program of the chain keeps a trace of its own). False when ZENTORA started this companion
-// from a replay that names no next script: the replay is over, and the
-// companion ends at once (status 0) instead of replaying ZENTORA's script.
+// A companion, before Init. A replay goes on from program to program with
+// the script ZENTORA_PAD_NEXT names, as it does through the demo console's
+// menu: a companion that ZENTORA started in a replay takes it as its
+// ZENTORA_PAD (and ZENTORA_TRACE_NEXT, when set, as its ZENTORA_TRACE, so each
+// program of the chain keeps a trace of its own). False when there is none:
+// the replay is over, and the companion ends at once (status 0) rather than
+// replay ZENTORA's script. A companion run by hand keeps its ZENTORA_PAD.
 bool TakeNextScript();
 // The console path of a file a companion was given: ZENTORA passes host
 // paths, so a path inside the storage root loses the root; any other path is
