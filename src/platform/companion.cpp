@@ -77,9 +77,11 @@ void ShareWithCompanions() {
     setenv("ZENTORA_PROGRAM", self, 1);
   }
   if (g_plat.rootLen > 0) setenv("ZENTORA_ROOT", g_plat.root, 1);
-  char scale[8];
-  snprintf(scale, sizeof scale, "%d", g_plat.scale);
-  setenv("ZENTORA_SCALE", scale, 1);
+  if (g_plat.scale != 1) {
+    char scale[8];
+    snprintf(scale, sizeof scale, "%d", g_plat.scale);
+    setenv("ZENTORA_SCALE", scale, 1);
+  }
 #endif
 }
 
