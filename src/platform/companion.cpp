@@ -99,9 +99,8 @@ bool ConsolePathOf(const char* given, char* out, size_t size) {
   char full[kHostPathMax];
   if (!FromCaller(given, full, sizeof full)) return false;
   const char* p = full;
-  given = full;
   size_t n = static_cast<size_t>(g_plat.rootLen);
-  if (n > 0 && strncmp(given, g_plat.root, n) == 0 && given[n] == '/') p = given + n;
+  if (n > 0 && strncmp(full, g_plat.root, n) == 0 && full[n] == '/') p = full + n;
   int w = snprintf(out, size, "%s", p);
   return w >= 0 && static_cast<size_t>(w) < size;
 }
