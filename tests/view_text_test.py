@@ -119,6 +119,7 @@ CASES = [
     ("Shift-JIS", JA.encode("cp932") + b"\nabc\n", [JA, "abc"]),
     ("Shift-JIS half-width katakana", b"\xb1\xb2\xb3 x\n", ["ｱｲｳ x"]),
     ("Shift-JIS whose first bytes are ASCII", b"abc\n" + "漢字".encode("cp932") + b"\n", ["abc", "漢字"]),
+    ("Shift-JIS after 40 KB of ASCII", b"a\n" * 20000 + JA.encode("cp932") + b"\n", ["a"] * 17),
     ("invalid UTF-8 is Shift-JIS", b"\x82\xa0\xff\x82\n", ["あ〓〓"]),
     ("a character without a Shift-JIS code", "é😀a\n".encode(), ["〓〓a"]),
     ("a lead byte before a line end takes only itself", b"\x82\nx\n", ["〓", "x"]),
@@ -152,6 +153,12 @@ open(v.dir + "/elsewhere.txt", "w").write("outside\n")
 v.start([v.dir + "/elsewhere.txt"], "-\n")
 check("CAN'T OPEN FILE" in [l.split("\t")[3] for l in v.trace if l.startswith("text")],
       "a host path outside the root was not taken as a console path")
+
+# The encoding is found where the first byte past ASCII is, however far in.
+for enc in ("cp932", "utf-8"):
+    got = pages(v.view(b"a\n" * 20000 + JA.encode(enc) + b"\n", "-\n" + "Right\n-\n" * 1176))
+    check(rows(got[-1])[:1] == ["a"] and rows(got[-1])[8:9] == [JA],
+          "%s after 40 KB of ASCII: %r" % (enc, got and rows(got[-1])[7:9]))
 
 # Double-byte glyphs stand 12 pixels apart: no stroke of one lies under the
 # next (black background, no skin).

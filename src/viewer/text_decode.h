@@ -7,6 +7,8 @@
 
 const int kEncodingUtf8 = 0;
 const int kEncodingSjis = 1;
+// Only ASCII so far: the same in both; found at the first other byte.
+const int kEncodingUndecided = 2;
 
 // Pixels a glyph takes: single-byte characters keep the renderer's 10-pixel
 // step; double-byte glyphs take their whole 12-pixel cell, so kanji never
@@ -29,10 +31,10 @@ struct TextUnit {
   int width;   // pixels, for kUnitGlyphs
 };
 
-// The first bytes of a file and whether they are all of it: a UTF-8 byte
-// order mark or bytes that are valid UTF-8 give UTF-8 (a character cut by
-// the end of a sample that is not the whole file still counts as valid);
-// anything else is Shift-JIS. *bom is set to the bytes of the mark (0 or 3).
+// n bytes of a file and whether they run to its end: a UTF-8 byte order
+// mark or bytes that are valid UTF-8 (a character cut by the end of a
+// sample that is not the end of the file still counts as valid) give UTF-8,
+// anything else Shift-JIS. *bom is set to the bytes of the mark (0 or 3).
 int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom);
 
 // The unit at p. avail bytes are there; fewer than 4 only at the end of the

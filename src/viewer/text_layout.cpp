@@ -8,6 +8,8 @@ namespace {
 
 // The bytes a unit can take, at most.
 const size_t kUnitMax = 4;
+// The bytes the encoding is found from.
+const size_t kSample = 16384;
 
 // Reads cap bytes (fewer at the end) at off into the window.
 bool FillWindow(TextSource* s, long long off) {
@@ -52,11 +54,28 @@ bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size,
     s->failed = true;
     return false;
   }
-  int bom = 0;
-  s->encoding = DetectEncoding(s->window, s->windowLen, static_cast<long long>(s->windowLen) >= s->size, &bom);
-  s->start = bom;
+  // Only the byte order mark is looked for now.
+  const unsigned char* w = s->window;
+  bool bom = s->windowLen >= 3 && w[0] == 0xEF && w[1] == 0xBB && w[2] == 0xBF;
+  s->start = bom ? 3 : 0;
+  s->encoding = bom ? kEncodingUtf8 : kEncodingUndecided;
   return true;
 }
+
+namespace {
+
+// The first byte past ASCII is at off: the encoding is found from there.
+bool Decide(TextSource* s, long long off) {
+  size_t avail = 0;
+  const unsigned char* p = SourceBytes(s, off, kSample, &avail);
+  if (p == NULL) return false;
+  size_t n = avail < kSample ? avail : kSample;
+  int bom;
+  s->encoding = DetectEncoding(p, n, off + static_cast<long long>(n) >= s->size, &bom);
+  return true;
+}
+
+}  // namespace
 
 const unsigned char* SourceBytes(TextSource* s, long long off, size_t want, size_t* avail) {
   if (s->failed) return NULL;
@@ -80,6 +99,11 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
     const unsigned char* p = SourceBytes(s, off, kUnitMax, &avail);
     if (p == NULL) return -1;
     if (avail == 0) break;  // the file ended sooner
+    if (s->encoding == kEncodingUndecided && p[0] >= 0x80) {
+      if (!Decide(s, off)) return -1;
+      p = SourceBytes(s, off, kUnitMax, &avail);
+      if (p == NULL) return -1;
+    }
     TextUnit u;
     DecodeUnit(s->encoding, p, avail, &u);
     if (u.kind == kUnitLineEnd) {

@@ -14,7 +14,7 @@ struct TextSource {
   const unsigned char* mem;
   long long size;              // bytes of the file (a file that shrinks ends sooner)
   long long start;             // first byte of the text: after a byte order mark
-  int encoding;
+  int encoding;                // kEncodingUndecided until the first byte past ASCII
   unsigned char* window;       // the caller's buffer
   size_t windowCap;
   long long windowOff;
@@ -22,8 +22,12 @@ struct TextSource {
   bool failed;                 // a read failed: the text cannot go on
 };
 
-// Sets up a source over fd (or mem when fd is -1) of size bytes, reads the
-// first window and finds the encoding from it. False when the read fails.
+// Sets up a source over fd (or mem when fd is -1) of size bytes and reads
+// the first window. The encoding is found from the bytes that follow the
+// first byte past ASCII (up to 16 KB of them), when the layout reaches it:
+// the reader only ever goes on from the start, so all before it was ASCII,
+// the same in both encodings, and a long English head does not hide a
+// Shift-JIS body. False when the read fails.
 bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size, unsigned char* window, size_t cap);
 // The bytes at off: *avail of them are there (at least min(want, size - off)
 // when want fits the window). NULL when a read failed.
