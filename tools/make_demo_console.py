@@ -6,10 +6,10 @@ usage: make_demo_console.py DEMO_DIR ZENTORA_BINARY RUN_DIR [ARG...]
 DEMO_DIR/root stands in for the console's "/" (pass it as --root):
 
   /mnt/sd      games (.gpe and .gpu shell scripts, each with a 32 x 32 PNG
-               icon drawn here; with the viewer, 19 programs: two launcher
-               pages), a text viewer that ./extdata.dat names for .txt files,
-               documents with Japanese and English names, and a music folder
-               of 40 tracks (three filer pages)
+               icon drawn here; 18 programs: two launcher pages), documents
+               with Japanese and English names, which B opens in ZENTORA's own
+               viewer (view.gpe beside ZENTORA, named by ./extdata.dat), and a
+               music folder of 40 tracks (three filer pages)
   /mnt/nand    one more program
   /usr/gp2x    gp2xmenu, the "system menu": it starts ZENTORA again, with
                the ARGs (run.sh hands on the arguments it was given, so
@@ -147,21 +147,6 @@ Arguments: $*" """
     return program(root, title, body)
 
 
-VIEWER_BODY = """if [ $# -eq 0 ]; then
-  show "Text viewer: open a .txt file with B in the filer to read it here."
-else
-  # The file is the last argument: extdata.dat may put options before it.
-  for f; do :; done
-  echo "== Text viewer: $f"
-  cat "$f"
-  if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != dummy ] && command -v xmessage >/dev/null 2>&1; then
-    xmessage -center -timeout 8 -title "Text viewer" -file "$f" >/dev/null 2>&1 || sleep 2
-  elif [ -z "${ZENTORA_PAD:-}" ]; then
-    sleep 3
-  fi
-fi"""
-
-
 def gp2xmenu(demo, root, binary, run, args):
     """The system menu of the demo console: starts ZENTORA again, with the
     arguments the demo was started with."""
@@ -218,7 +203,7 @@ exec "$ZENTORA" --root "$ROOT" --scale "${{ZENTORA_SCALE:-2}}"{extra}
 DOCUMENTS = {
     "/mnt/sd/documents/readme.txt":
         "Welcome to the ZENTORA demo console.\n\n"
-        "B opens this file with the text viewer that ./extdata.dat names for .txt.\n"
+        "B opens this file in ZENTORA's viewer: Up/Down a line, Left/Right a page, A back.\n"
         "A opens the operations menu: copy, move, paste, rename, delete, new folder.\n"
         "Select switches to the launcher, Start to the next storage.\n",
     "/mnt/sd/documents/日記.txt": "今日はZENTORAでファイルを整理した。\n",
@@ -291,8 +276,6 @@ def main():
         write(at(path), game(root, title), 0o755)
         make_icon(os.path.splitext(at(path))[0] + ".png", icon)
 
-    write(at("/mnt/sd/apps/viewer.gpe"), program(root, "Text viewer", VIEWER_BODY), 0o755)
-    make_icon(at("/mnt/sd/apps/viewer.png"), icon_page)
     write(at("/mnt/nand/tools/clock.gpe"),
           program(root, "Clock", 'show "Clock (a demo program in the internal memory): $(date)"'), 0o755)
     make_icon(at("/mnt/nand/tools/clock.png"), icon_clock)

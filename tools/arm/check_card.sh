@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the card package of a console build: BUILD/zentora-VERSION-gp2x.zip
 # holds the folder zentora/ with exactly the program (stripped, as
-# zentora.gpe), its icon, the glyph atlas, the skins, the associations file,
+# zentora.gpe), the viewer (stripped, as view.gpe), its icon, the glyph atlas, the skins, the associations file,
 # the font's licence and the read-me, each the same bytes as its source.
 # A program the GP2X cannot start (EABI: the stand-in toolchain's) must never
 # be packed under that name: its package is
@@ -52,7 +52,7 @@ same = {"font.dat": "data/font.dat", "extdata.dat": "data/extdata.dat",
 same = {folder + "/" + k: v for k, v in same.items()}
 for skin in sorted(glob.glob(os.path.join(src, "data/skin/*.png"))):
     same[folder + "/skin/" + os.path.basename(skin)] = os.path.relpath(skin, src)
-expected = set(same) | {folder + "/zentora.gpe", folder + "/readme.txt"}
+expected = set(same) | {folder + "/zentora.gpe", folder + "/view.gpe", folder + "/readme.txt"}
 if set(files) != expected:
     fail("holds %s; missing %s" % (sorted(set(files) - expected) or "nothing more",
                                    sorted(expected - set(files)) or "nothing"))
@@ -66,14 +66,22 @@ if files[folder + "/readme.txt"] != readme:
 png = files[folder + "/zentora.png"]
 if png[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", png[16:24]) != (32, 32):
     fail("zentora.png is not a 32 x 32 PNG")
-if open(gpe, "rb").read() != files[folder + "/zentora.gpe"]:
-    fail("zentora.gpe in the zip differs from the laid-out one")
-if "Machine:                           ARM" not in head or "EXEC" not in head and "DYN" not in head:
-    fail("zentora.gpe is not an ARM program")
-if ".symtab" in head or ".debug_info" in head:
-    fail("zentora.gpe is not stripped")
-if os.path.getsize(gpe) >= os.path.getsize(os.path.join(build, "zentora")):
-    fail("zentora.gpe is not smaller than the unstripped program")
+# The programs (ZENTORA and its viewer): the ARM builds, stripped of their symbols.
+for gpe_name, built in (("zentora.gpe", "zentora"), ("view.gpe", "zentora_view")):
+    gpe = os.path.join(build, "card", folder, gpe_name)
+    if open(gpe, "rb").read() != files[folder + "/" + gpe_name]:
+        fail("%s in the zip differs from the laid-out one" % gpe_name)
+    head = subprocess.run([readelf, "-h", "-S", "-W", gpe], capture_output=True, text=True).stdout
+    if "Machine:                           ARM" not in head or "EXEC" not in head and "DYN" not in head:
+        fail("%s is not an ARM program" % gpe_name)
+    if ".symtab" in head or ".debug_info" in head:
+        fail("%s is not stripped" % gpe_name)
+    if os.path.getsize(gpe) >= os.path.getsize(os.path.join(build, built)):
+        fail("%s is not smaller than the unstripped program" % gpe_name)
+# ZENTORA's associations name the viewer with no folder: it is found beside ZENTORA.
+assoc = files[folder + "/extdata.dat"].decode("ascii")
+if ",view.gpe" not in assoc or "/" in assoc:
+    fail("extdata.dat does not name view.gpe without a folder")
 # The read-me speaks both languages.
 text = files[folder + "/readme.txt"].decode("utf-8")
 if not re.search(r"[\u3040-\u30ff]", text) or "Buttons" not in text:
