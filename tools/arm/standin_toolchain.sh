@@ -6,7 +6,7 @@
 #                                    (-std=gnu++98), ARMv4T code, no PIE
 #   DIR/bin/PREFIX{ar,ranlib,strip,nm,objdump,readelf,ld,as}
 #   DIR/bin/sdl-config               the library pack's script (no .pc files)
-#   DIR/include/SDL, DIR/lib         SDL 1.2 and SDL_image 1.2 from the sysroot
+#   DIR/include/SDL, DIR/lib         SDL 1.2, SDL_image 1.2 and zlib from the sysroot
 #   DIR/glibc-2.3.6/features.h       code that asks the C library's version
 #                                    (__GLIBC_PREREQ) is told 2.3, as on the
 #                                    console, so calls guarded by it stay out
@@ -51,7 +51,10 @@ done
 
 # The library pack: headers and libraries where open2x's pack puts them.
 ln -s "$ROOTFS/usr/include/SDL" "$DIR/include/SDL"
-for lib in "$LIBS"/libSDL*; do
+for header in zlib.h zconf.h; do
+  ln -s "$ROOTFS/usr/include/$header" "$DIR/include/$header"
+done
+for lib in "$LIBS"/libSDL* "$LIBS"/libz.*; do
   ln -s "$lib" "$DIR/lib/"
 done
 cat > "$DIR/bin/sdl-config" <<EOF
