@@ -26,7 +26,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const int kStartRows = 19 * kCellH;  // every cell before the first kanji
+const int kStartRows = 12 * kCellH;  // every cell up to the last katakana
 
 void Put32(Bytes* b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b->push_back(static_cast<unsigned char>(v >> s));
@@ -178,7 +178,7 @@ class StartDecode : public ::testing::Test {
 };
 
 // The shipped atlas and a made one that uses every PNG row filter (and image
-// data split over many chunks): at start only the rows before the kanji are
+// data split over many chunks): at start only the rows up to the katakana are
 // decoded, the rest stays see-through; idle calls decode six rows of cells
 // each until the atlas is whole, which is then SDL_image's picture exactly.
 TEST_F(StartDecode, RowsDecodedLaterGiveSdlImagesPicture) {
@@ -206,7 +206,7 @@ TEST_F(StartDecode, RowsDecodedLaterGiveSdlImagesPicture) {
       }
       ASSERT_LT(calls, 1000);
     }
-    EXPECT_EQ(calls, (218 - 19) / 6);  // and one more that made it whole
+    EXPECT_EQ(calls, (218 - 12 - 1) / 6);  // and one more that made it whole
     EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
     SDL_Surface* whole = Whole();
     ExpectSameAsWhole(whole);
@@ -306,6 +306,8 @@ TEST_F(StartDecode, DeflateErrorInALaterRowLeavesItSeeThrough) {
       {"invalid block in row 2000", 2000, false, true},
       {"data ends in row 1000", 1000, true, true},
       {"invalid block in row 100", 100, false, false},
+      {"invalid block in row 155, the last decoded at start", 155, false, false},
+      {"invalid block in row 156, the first decoded later", 156, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,7 +332,7 @@ TEST_F(StartDecode, DeflateErrorInALaterRowLeavesItSeeThrough) {
     SDL_ClearError();
     if (!c.loads) {
       EXPECT_FALSE(LoadFontAtlas());
-      EXPECT_NE(std::string(SDL_GetError()).find("row 100"), std::string::npos) << SDL_GetError();
+      EXPECT_NE(std::string(SDL_GetError()).find("row " + std::to_string(c.breakRow)), std::string::npos) << SDL_GetError();
       continue;
     }
     ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <SDL/SDL_image.h>
@@ -20,10 +21,13 @@ const char kAtlasPath[] = "./font.dat";
 // Far above any atlas (font.dat is 160 KB); a bigger file is decoded as it
 // streams, never held.
 const long kMaxHeld = 16L * 1024 * 1024;
-// Decoded at start: every cell before the first kanji (the symbols, digits,
-// letters, kana), so the interface's texts never wait.
-const int kCellsBeforeKanji = 608;
-const int kStartRows = kCellH * ((kCellsBeforeKanji + kAtlasColumns - 1) / kAtlasColumns);
+// Decoded at start: the rows of cells up to the last katakana (the symbols,
+// digits, Latin letters and kana), which the first frame and most interface
+// texts draw from; a damaged one refuses the atlas before the first frame.
+// Any other row is decoded when a glyph of it is first drawn, if no idle
+// pass has decoded it before.
+const int kLastKatakanaCell = 378;
+const int kStartRows = kCellH * (kLastKatakanaCell / kAtlasColumns + 1);
 // Rows an idle pass decodes: six rows of cells (about half a million ARM
 // instructions, a few ms of the console's 16 ms refresh), so the atlas is
 // whole some 34 refreshes (0.55 s) after the first frame, and the rows of the
@@ -165,13 +169,15 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
   return true;
 }
 
-// Moves the payloads of the IDAT chunks of a checked PNG to buf's start,
-// one after the other; what lies before each is read already.
-void JoinImageData(unsigned char* buf) {
+// The image data of a checked PNG in one piece: the one IDAT chunk's data
+// where it lies, or the payloads of several moved to buf's start, one after
+// the other (what lies before each is read already).
+unsigned char* JoinImageData(unsigned char* buf, const PngLayout& png) {
+  if (Be32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
   unsigned long at = 8, joined = 0;
   for (;;) {
     const unsigned long len = Be32(buf + at);
-    if (memcmp(buf + at + 4, "IEND", 4) == 0) return;
+    if (memcmp(buf + at + 4, "IEND", 4) == 0) return buf;
     if (memcmp(buf + at + 4, "IDAT", 4) == 0) {
       memmove(buf + joined, buf + at + 8, len);
       joined += len;
@@ -187,6 +193,12 @@ struct LazyAtlas {
   z_stream z;
   bool zOpen;
   int rowsReady;
+  // Once the rows decoded at start are done, the rest of one IDAT chunk's
+  // data is read again from the open file as it is needed, and the file is
+  // not held: the peak of memory stays below a whole decode's.
+  FILE* file;
+  unsigned long fileLeft;  // bytes of image data not read yet
+  unsigned char in[4096];
 };
 LazyAtlas g_lazy;
 // Why the last row that failed did; said on stderr once the program runs.
@@ -213,7 +225,31 @@ bool Decodable(const PngLayout& png, const unsigned char* buf) {
 void EndLazy() {
   if (g_lazy.zOpen) inflateEnd(&g_lazy.z);
   free(g_lazy.held);
+  if (g_lazy.file != NULL) fclose(g_lazy.file);
   memset(&g_lazy, 0, sizeof g_lazy);
+}
+
+// From holding the file to reading the rest of its image data from f (taken
+// over) at the offset where inflate stands in the held copy. Without f the
+// copy stays held.
+void ReleaseHeld(FILE* f, const unsigned char* dataEnd) {
+  if (f == NULL || g_lazy.held == NULL) {
+    if (f != NULL) fclose(f);
+    return;
+  }
+  const long at = static_cast<long>(g_lazy.z.next_in - g_lazy.held);
+  if (fseek(f, at, SEEK_SET) != 0) {
+    fclose(f);
+    return;
+  }
+  // Not handed to a started program.
+  fcntl(fileno(f), F_SETFD, FD_CLOEXEC);
+  g_lazy.fileLeft = static_cast<unsigned long>(dataEnd - g_lazy.z.next_in);
+  g_lazy.file = f;
+  g_lazy.z.next_in = NULL;
+  g_lazy.z.avail_in = 0;
+  free(g_lazy.held);
+  g_lazy.held = NULL;
 }
 
 // A row that cannot be decoded: it and every row after stay see-through
@@ -241,6 +277,16 @@ bool Inflate(unsigned char* out, unsigned want, const char** why) {
   z->next_out = out;
   z->avail_out = want;
   while (z->avail_out > 0) {
+    if (z->avail_in == 0 && g_lazy.fileLeft > 0) {
+      size_t want = g_lazy.fileLeft < sizeof g_lazy.in ? g_lazy.fileLeft : sizeof g_lazy.in;
+      if (fread(g_lazy.in, 1, want, g_lazy.file) != want) {
+        *why = "the file cannot be read again";
+        return false;
+      }
+      g_lazy.fileLeft -= want;
+      z->next_in = g_lazy.in;
+      z->avail_in = static_cast<uInt>(want);
+    }
     int rc = inflate(z, Z_NO_FLUSH);
     if (rc == Z_OK) continue;
     if (rc == Z_STREAM_END && z->avail_out == 0) break;
@@ -304,12 +350,20 @@ bool DecodeRow() {
 // Sets up the row decoder on a checked PNG in held (taken over). The
 // surface is made as SDL_image makes it: 8 bits, the PLTE entries only.
 SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
-  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, static_cast<int>(png.width), static_cast<int>(png.height), 8,
-                                        0, 0, 0, 0);
+  // The pixels from calloc, not SDL's malloc and clearing: the pages of rows
+  // not decoded yet are never touched, so they take no memory until then.
+  // The surface owns them (SDL_FreeSurface frees what is not SDL_PREALLOC).
+  const int w = static_cast<int>(png.width), h = static_cast<int>(png.height);
+  const int pitch = (w + 3) & ~3;  // SDL's pitch of an 8-bit surface
+  void* pixels = calloc(static_cast<size_t>(pitch) * static_cast<size_t>(h), 1);
+  SDL_Surface* s = pixels != NULL ? SDL_CreateRGBSurfaceFrom(pixels, w, h, 8, pitch, 0, 0, 0, 0) : NULL;
   if (s == NULL) {
+    free(pixels);
     free(held);
+    SDL_SetError("out of memory");
     return NULL;
   }
+  s->flags &= ~static_cast<Uint32>(SDL_PREALLOC);
   SDL_Palette* pal = s->format->palette;
   pal->ncolors = static_cast<int>(png.paletteBytes / 3);
   for (int i = 0; i < pal->ncolors; ++i) {
@@ -317,12 +371,12 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
     pal->colors[i].g = png.palette[3 * i + 1];
     pal->colors[i].b = png.palette[3 * i + 2];
   }
-  JoinImageData(held);
+  unsigned char* data = JoinImageData(held, png);
   g_lazy.surface = s;
   g_lazy.held = held;
   // Raw deflate after the two header bytes: the checksum at the end could
   // only be tested once every row is decoded, and the CRCs cover the data.
-  g_lazy.z.next_in = held + 2;
+  g_lazy.z.next_in = data + 2;
   g_lazy.z.avail_in = static_cast<uInt>(png.dataBytes - 2);
   if (inflateInit2(&g_lazy.z, -15) != Z_OK) {
     EndLazy();
@@ -400,26 +454,35 @@ bool LoadFontAtlas() {
   }
   const size_t got = fread(held, 1, n, f);
   const bool readOk = got == n && !ferror(f);
-  fclose(f);
   PngLayout png;
   if (!readOk) {
+    fclose(f);
     free(held);
     SDL_SetError("cannot be read");
     return false;
   }
   if (!ReadChunks(held, n, &png)) {
+    fclose(f);
     free(held);
     return false;
   }
   if (!Decodable(png, held)) {
     // Another kind of PNG (interlaced, another depth or colour type, more
     // chunks): decoded whole at start, as SDL_image does it.
+    fclose(f);
     bool ok = LoadWhole(SDL_RWFromMem(held, static_cast<int>(n)));
     free(held);
     return ok;
   }
+  // One IDAT chunk (as font.dat has): its rest is read again from the file
+  // later. Several: their data is joined and held.
+  const bool oneChunk = Be32(held + png.firstData - 8) == png.dataBytes;
+  const unsigned long dataEnd = png.firstData + png.dataBytes;
   SDL_Surface* atlas = StartLazy(held, png);
-  if (atlas == NULL) return false;
+  if (atlas == NULL) {
+    fclose(f);
+    return false;
+  }
   // The rows every interface text draws from, now: a damaged one refuses the
   // atlas as a damaged file is refused.
   // An atlas that must be converted to the screen's format is converted
@@ -428,9 +491,15 @@ bool LoadFontAtlas() {
   g_failure[0] = '\0';
   DecodeAtlasRowsTo(atlas, keptIndexed ? kStartRows : atlas->h);
   if (g_failure[0] != '\0') {
+    fclose(f);
     SDL_FreeSurface(atlas);
     SDL_SetError("%s", g_failure);
     return false;
+  }
+  if (g_lazy.surface == atlas && oneChunk) {
+    ReleaseHeld(f, held + dataEnd);
+  } else {
+    fclose(f);
   }
   g_sayFailure = true;
   App.FontAtlas = KeyAtlas(atlas);
