@@ -416,19 +416,22 @@ TEST_F(StartDecode, OtherKindsOfPngAreDecodedWholeAtStart) {
 }
 
 // The skin in the screen's 16 bits: every pixel as SDL_ConvertSurface makes
-// it, for every value of every channel.
+// it, for every value of every channel, four pixels at a time and the ones
+// left over at the end of a row.
 TEST_F(StartDecode, SkinConvertedAsSdlConvertsIt) {
+  for (int w : {320, 319, 2}) {
+  SCOPED_TRACE(w);
   ASSERT_EQ(system("rm -rf skin && mkdir skin"), 0);
   Bytes raw;
   for (int y = 0; y < 240; ++y) {
     raw.push_back(0);
-    for (int x = 0; x < 320; ++x) {
+    for (int x = 0; x < w; ++x) {
       raw.push_back(static_cast<unsigned char>(x + y));
       raw.push_back(static_cast<unsigned char>(x * 3 + 7 * y));
       raw.push_back(static_cast<unsigned char>(255 - x - 11 * y));
     }
   }
-  WriteBytes("skin/a.png", MakePng(320, 240, 8, 2, 0, {}, Compress(raw)));
+  WriteBytes("skin/a.png", MakePng(w, 240, 8, 2, 0, {}, Compress(raw)));
   SDL_Surface* decoded = IMG_Load("skin/a.png");
   ASSERT_NE(decoded, nullptr);
   SDL_Surface* expected = SDL_ConvertSurface(decoded, App.ScreenSurface->format, SDL_SWSURFACE);
@@ -439,9 +442,10 @@ TEST_F(StartDecode, SkinConvertedAsSdlConvertsIt) {
   EXPECT_EQ(App.Wallpaper->format->BitsPerPixel, 16);
   EXPECT_EQ(App.Wallpaper->format->Rmask, expected->format->Rmask);
   EXPECT_EQ(App.Wallpaper->flags, expected->flags);
+  ASSERT_EQ(App.Wallpaper->w, w);
   for (int y = 0; y < 240; ++y) {
     ASSERT_EQ(memcmp(static_cast<Uint8*>(App.Wallpaper->pixels) + y * App.Wallpaper->pitch,
-                     static_cast<Uint8*>(expected->pixels) + y * expected->pitch, 640),
+                     static_cast<Uint8*>(expected->pixels) + y * expected->pitch, 2 * static_cast<size_t>(w)),
               0)
         << "row " << y;
   }
@@ -449,6 +453,7 @@ TEST_F(StartDecode, SkinConvertedAsSdlConvertsIt) {
   SDL_FreeSurface(decoded);
   SDL_FreeSurface(App.Wallpaper);
   App.Wallpaper = nullptr;
+  }
 }
 
 }  // namespace

@@ -194,8 +194,8 @@ struct LazyAtlas {
   bool zOpen;
   int rowsReady;
   // Once the rows decoded at start are done, the rest of one IDAT chunk's
-  // data is read again from the open file as it is needed, and the file is
-  // not held: the peak of memory stays below a whole decode's.
+  // data is read again from the open file as it is needed: the file is not
+  // held while the atlas fills, so the peak of memory stays a whole decode's.
   FILE* file;
   unsigned long fileLeft;  // bytes of image data not read yet
   unsigned char in[4096];
@@ -278,14 +278,14 @@ bool Inflate(unsigned char* out, unsigned want, const char** why) {
   z->avail_out = want;
   while (z->avail_out > 0) {
     if (z->avail_in == 0 && g_lazy.fileLeft > 0) {
-      size_t want = g_lazy.fileLeft < sizeof g_lazy.in ? g_lazy.fileLeft : sizeof g_lazy.in;
-      if (fread(g_lazy.in, 1, want, g_lazy.file) != want) {
+      size_t piece = g_lazy.fileLeft < sizeof g_lazy.in ? g_lazy.fileLeft : sizeof g_lazy.in;
+      if (fread(g_lazy.in, 1, piece, g_lazy.file) != piece) {
         *why = "the file cannot be read again";
         return false;
       }
-      g_lazy.fileLeft -= want;
+      g_lazy.fileLeft -= piece;
       z->next_in = g_lazy.in;
-      z->avail_in = static_cast<uInt>(want);
+      z->avail_in = static_cast<uInt>(piece);
     }
     int rc = inflate(z, Z_NO_FLUSH);
     if (rc == Z_OK) continue;
