@@ -54,9 +54,13 @@ ln -s "$ROOTFS/usr/include/SDL" "$DIR/include/SDL"
 for header in zlib.h zconf.h; do
   ln -s "$ROOTFS/usr/include/$header" "$DIR/include/$header"
 done
-for lib in "$LIBS"/libSDL* "$LIBS"/libz.*; do
+for lib in "$LIBS"/libSDL*; do
   ln -s "$lib" "$DIR/lib/"
 done
+# zlib as the pack holds it: Debian's libz.so is a link to /lib of an armel
+# root, so the pack's points at the shared library itself.
+ln -s "$(readlink -f "$ROOTFS/lib/$TRIPLET/libz.so.1")" "$DIR/lib/libz.so"
+ln -s "$LIBS/libz.a" "$DIR/lib/libz.a"
 cat > "$DIR/bin/sdl-config" <<EOF
 #!/bin/sh
 # The library pack's sdl-config, as SDL 1.2 installs it.
