@@ -213,6 +213,9 @@ bool Decodable(const PngLayout& png, const unsigned char* buf) {
     return false;
   }
   if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 65535) return false;
+  // Room for the whole picture is taken at once (though not touched): a
+  // picture far bigger than any atlas is left to SDL_image.
+  if (((png.width + 3) & ~3UL) * png.height > (32UL << 20)) return false;
   if (png.palette == NULL || png.paletteBytes == 0 || png.paletteBytes % 3 != 0 || png.paletteBytes > 768) return false;
   // The zlib header: deflate, no preset dictionary.
   const unsigned char* z = buf + png.firstData;
