@@ -6,9 +6,22 @@
 # packs have sdl-config but no .pc files).
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  pkg_check_modules(SDL QUIET IMPORTED_TARGET sdl SDL_image zlib)
+  pkg_check_modules(SDL QUIET IMPORTED_TARGET sdl SDL_image)
 endif()
 if(TARGET PkgConfig::SDL)
+  # zlib from its own .pc, else beside SDL's library (older zlibs have none).
+  pkg_check_modules(ZENTORA_ZLIB QUIET IMPORTED_TARGET zlib)
+  if(TARGET PkgConfig::ZENTORA_ZLIB)
+    set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_LINK_LIBRARIES PkgConfig::ZENTORA_ZLIB)
+  else()
+    find_library(ZENTORA_ZLIB_LIBRARY NAMES z HINTS ${SDL_LIBRARY_DIRS})
+    find_path(ZENTORA_ZLIB_INCLUDE NAMES zlib.h HINTS ${SDL_INCLUDE_DIRS})
+    if(NOT ZENTORA_ZLIB_LIBRARY OR NOT ZENTORA_ZLIB_INCLUDE)
+      message(FATAL_ERROR "zlib not found: no zlib.pc for pkg-config, and no libz and zlib.h beside SDL")
+    endif()
+    set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${ZENTORA_ZLIB_LIBRARY})
+    set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${ZENTORA_ZLIB_INCLUDE})
+  endif()
   return()
 endif()
 
