@@ -5,6 +5,10 @@
  * At exit it prints to stderr "insns TOTAL" and, for every mark (a guest
  * address, at most 8), "mark ADDR COUNT": the instructions executed before
  * the instruction at ADDR ran for the first time (-1 when it never ran).
+ * For every=ADDR (at most 8) it prints "every ADDR N C1 ... CN": the
+ * instructions executed before each of the first 8192 times it ran, so a
+ * window between two runs of a function (one loop pass between two frames)
+ * can be counted.
  * Only the handful of plugin API declarations it needs are written out here;
  * they follow the qemu 7.x plugin interface (version 1). */
 #include <inttypes.h>
@@ -50,6 +54,8 @@ void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t 
 __attribute__((visibility("default"))) int qemu_plugin_version = 1;
 
 #define MAX_MARKS 8
+#define MAX_EVERY 8
+#define MAX_HITS 8192
 
 /* The guest is single-threaded: one counter. It is raised by a whole
  * translation block at the block's entry, so a mark subtracts the
@@ -71,6 +77,17 @@ static void on_mark(unsigned int vcpu, void *data) {
   if (mark_count[site->mark] < 0) mark_count[site->mark] = (int64_t)(count - site->ahead);
 }
 
+static int n_every;
+static uint64_t every_addr[MAX_EVERY];
+static uint64_t *every_hits[MAX_EVERY];
+static int every_n[MAX_EVERY];
+
+static void on_every(unsigned int vcpu, void *data) {
+  struct mark_site *site = data;
+  (void)vcpu;
+  if (every_n[site->mark] < MAX_HITS) every_hits[site->mark][every_n[site->mark]++] = count - site->ahead;
+}
+
 static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
   size_t n = qemu_plugin_tb_n_insns(tb);
   (void)id;
@@ -88,6 +105,14 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
       site->ahead = n - i;
       qemu_plugin_register_vcpu_insn_exec_cb(insn, on_mark, QEMU_PLUGIN_CB_NO_REGS, site);
     }
+    for (int e = 0; e < n_every; e++) {
+      if (va != every_addr[e]) continue;
+      struct mark_site *site = malloc(sizeof *site);
+      if (site == NULL) continue;
+      site->mark = e;
+      site->ahead = n - i;
+      qemu_plugin_register_vcpu_insn_exec_cb(insn, on_every, QEMU_PLUGIN_CB_NO_REGS, site);
+    }
   }
 }
 
@@ -96,6 +121,11 @@ static void at_guest_exit(qemu_plugin_id_t id, void *data) {
   (void)data;
   fprintf(stderr, "insns %" PRIu64 "\n", count);
   for (int m = 0; m < n_marks; m++) fprintf(stderr, "mark 0x%" PRIx64 " %" PRId64 "\n", mark_addr[m], mark_count[m]);
+  for (int e = 0; e < n_every; e++) {
+    fprintf(stderr, "every 0x%" PRIx64 " %d", every_addr[e], every_n[e]);
+    for (int k = 0; k < every_n[e]; k++) fprintf(stderr, " %" PRIu64, every_hits[e][k]);
+    fprintf(stderr, "\n");
+  }
 }
 
 __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
@@ -106,6 +136,11 @@ __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t 
       mark_addr[n_marks] = strtoull(argv[i] + 5, NULL, 0);
       mark_count[n_marks] = -1;
       n_marks++;
+    } else if (strncmp(argv[i], "every=", 6) == 0 && n_every < MAX_EVERY) {
+      every_addr[n_every] = strtoull(argv[i] + 6, NULL, 0);
+      every_hits[n_every] = calloc(MAX_HITS, sizeof(uint64_t));
+      if (every_hits[n_every] == NULL) return -1;
+      n_every++;
     } else {
       fprintf(stderr, "arm_insn_count: unknown argument %s\n", argv[i]);
       return -1;

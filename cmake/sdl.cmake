@@ -1,12 +1,27 @@
-# SDL 1.2 and SDL_image 1.2 as the target PkgConfig::SDL: from their .pc
-# files where the libraries ship them (Debian, some console packs), else from
-# the console pack's sdl-config with SDL_image's library found beside SDL's
-# (the open2x and devkitGP2X packs have sdl-config but no .pc files).
+# SDL 1.2, SDL_image 1.2 and zlib (which SDL_image's PNG decoder uses too;
+# the glyph atlas is inflated with it directly, row by row) as the target
+# PkgConfig::SDL: from their .pc files where the libraries ship them (Debian,
+# some console packs), else from the console pack's sdl-config with
+# SDL_image's library and zlib found beside SDL's (the open2x and devkitGP2X
+# packs have sdl-config but no .pc files).
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(SDL QUIET IMPORTED_TARGET sdl SDL_image)
 endif()
 if(TARGET PkgConfig::SDL)
+  # zlib from its own .pc, else beside SDL's library (older zlibs have none).
+  pkg_check_modules(ZENTORA_ZLIB QUIET IMPORTED_TARGET zlib)
+  if(TARGET PkgConfig::ZENTORA_ZLIB)
+    set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_LINK_LIBRARIES PkgConfig::ZENTORA_ZLIB)
+  else()
+    find_library(ZENTORA_ZLIB_LIBRARY NAMES z HINTS ${SDL_LIBRARY_DIRS})
+    find_path(ZENTORA_ZLIB_INCLUDE NAMES zlib.h HINTS ${SDL_INCLUDE_DIRS})
+    if(NOT ZENTORA_ZLIB_LIBRARY OR NOT ZENTORA_ZLIB_INCLUDE)
+      message(FATAL_ERROR "zlib not found: no zlib.pc for pkg-config, and no libz and zlib.h beside SDL")
+    endif()
+    set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${ZENTORA_ZLIB_LIBRARY})
+    set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${ZENTORA_ZLIB_INCLUDE})
+  endif()
   return()
 endif()
 
@@ -84,13 +99,21 @@ if(NOT ZENTORA_SDL_IMAGE_LIBRARY OR NOT ZENTORA_SDL_IMAGE_INCLUDE)
 endif()
 set(_sdl_image_deps "")
 if(ZENTORA_FOR_CONSOLE AND GP2X_STATIC)
-  foreach(lib tiff png jpeg z)
+  foreach(lib tiff png jpeg)
     find_library(ZENTORA_SDL_IMAGE_${lib} NAMES ${lib} HINTS ${_sdl_libdirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(ZENTORA_SDL_IMAGE_${lib})
       list(APPEND _sdl_image_deps ${ZENTORA_SDL_IMAGE_${lib}})
     endif()
   endforeach()
 endif()
+# zlib, which ZENTORA calls itself, last: every library before it may use it.
+find_library(ZENTORA_ZLIB_LIBRARY NAMES z HINTS ${_sdl_libdirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_path(ZENTORA_ZLIB_INCLUDE NAMES zlib.h HINTS ${_sdl_includes} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ZENTORA_ZLIB_LIBRARY OR NOT ZENTORA_ZLIB_INCLUDE)
+  message(FATAL_ERROR "zlib not found beside SDL (libraries in ${_sdl_libdirs}, headers in ${_sdl_includes})")
+endif()
+list(APPEND _sdl_image_deps ${ZENTORA_ZLIB_LIBRARY})
+list(APPEND _sdl_includes ${ZENTORA_ZLIB_INCLUDE})
 set(CMAKE_FIND_LIBRARY_SUFFIXES ${_sdl_saved_suffixes})
 
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
@@ -101,4 +124,4 @@ set_target_properties(PkgConfig::SDL PROPERTIES
   INTERFACE_LINK_DIRECTORIES "${_sdl_libdirs}"
   INTERFACE_LINK_OPTIONS "${_sdl_link_options}"
   INTERFACE_LINK_LIBRARIES "${ZENTORA_SDL_IMAGE_LIBRARY};${_sdl_image_deps};${_sdl_link_libs};-lm")
-message(STATUS "SDL from ${_sdl_config}: ${_sdl_cflags} ${_sdl_ldflags}; SDL_image: ${ZENTORA_SDL_IMAGE_LIBRARY}")
+message(STATUS "SDL from ${_sdl_config}: ${_sdl_cflags} ${_sdl_ldflags}; SDL_image: ${ZENTORA_SDL_IMAGE_LIBRARY}; zlib: ${ZENTORA_ZLIB_LIBRARY}")

@@ -109,18 +109,26 @@ run nodisplay -u DISPLAY -u SDL_VIDEODRIVER ZENTORA_PAD= -- --root "$T/root"
 run caca -u DISPLAY SDL_VIDEODRIVER=caca -- --root "$T/root"
 [ "$status" -eq 0 ] || [[ "$err" == *"No available video device"* ]] || fail "SDL_VIDEODRIVER=caca refused: $status $err"
 
-# The glyph atlas missing, not a PNG, or cut short: status 1, one line.
+# The glyph atlas missing, not a PNG, cut short, with a byte of its image
+# data changed, or a FIFO (which would never give its bytes: before, start-up
+# waited on it for ever): status 1, one line.
 head -c 3000 "$RUN/font.dat" > "$T/truncated"
-for kind in missing garbage truncated; do
+cp "$RUN/font.dat" "$T/changed"
+printf '\x55' | dd of="$T/changed" bs=1 seek=80000 conv=notrunc status=none
+for kind in missing garbage truncated changed fifo; do
+  rm -f "$T/run/font.dat"
   case $kind in
-    missing) rm -f "$T/run/font.dat" ;;
+    missing) ;;
     garbage) echo "not a picture" > "$T/run/font.dat" ;;
     truncated) cp "$T/truncated" "$T/run/font.dat" ;;
+    changed) cp "$T/changed" "$T/run/font.dat" ;;
+    fifo) mkfifo "$T/run/font.dat" ;;
   esac
   run "font $kind" -- --root "$T/root"
   [ "$status" -eq 1 ] || fail "font.dat $kind: status $status"
   [ "$lines" -eq 1 ] && [[ "$err" == *font.dat* ]] || fail "font.dat $kind: not one line naming font.dat: $err"
 done
+rm -f "$T/run/font.dat"
 cp "$RUN/font.dat" "$T/run/font.dat"
 
 # Started with standard output and error closed (as some menus start

@@ -9,6 +9,7 @@
 
 
 #include "app/context.h"
+#include "display/font_atlas.h"
 #include "display/glyph_copy.h"
 #include "display/restore.h"
 #include "display/sjis.h"
@@ -110,6 +111,9 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
   SDL_Surface* atlas = App.FontAtlas;
   SDL_Surface* screen = App.ScreenSurface;
   if (atlas == NULL || screen == NULL) return;
+  // Rows of the atlas not decoded yet are decoded before a glyph of theirs
+  // is drawn.
+  int ready = AtlasRowsReady(atlas);
   GlyphCopier copier;
   BeginGlyphs(&copier, atlas, screen);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
@@ -130,7 +134,9 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
       i += 2;
     }
     if (cell < 0) cell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
-    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), kCellH * (cell / kAtlasColumns), x, y);
+    const int sy = kCellH * (cell / kAtlasColumns);
+    if (sy + kCellH > ready) ready = DecodeAtlasRowsTo(atlas, sy + kCellH);
+    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, x, y);
     if (x < left) left = x;
     if (x + kCellW > right) right = x + kCellW;
     bottom = y + kCellH;

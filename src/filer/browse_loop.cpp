@@ -12,6 +12,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/settings.h"
+#include "display/font_atlas.h"
 #include "display/messages.h"
 #include "display/texts.h"
 #include "display/restore.h"
@@ -225,7 +226,12 @@ void Pass() {
     App.RedrawState = 1;
     turned = false;
   }
-  if (App.RedrawState == 1) RedrawPage(turned);
+  if (App.RedrawState == 1) {
+    RedrawPage(turned);
+  } else if (App.RedrawState == 0 && !App.RescanRequested) {
+    // A pass that changed nothing: the glyph atlas decodes a few more rows.
+    DecodeSomeAtlasRows();
+  }
   App.RedrawState = 0;
   rand();
   plat::Flip(App.ScreenSurface);

@@ -12,6 +12,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/settings.h"
+#include "display/font_atlas.h"
 #include "display/restore.h"
 #include "display/texts.h"
 #include "display/sjis.h"
@@ -260,6 +261,8 @@ void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) 
         DrawText(0, RowY(pg->CursorRow), ">");
         DrawIcon(pg, &icon);
       }
+      // A pass that changed nothing: the glyph atlas decodes a few more rows.
+      if (pg->RedrawState == 0 && !endOfRoot) DecodeSomeAtlasRows();
       pg->RedrawState = 0;
       (void)rand();
       plat::Flip(App.ScreenSurface);

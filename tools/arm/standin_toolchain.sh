@@ -6,7 +6,7 @@
 #                                    (-std=gnu++98), ARMv4T code, no PIE
 #   DIR/bin/PREFIX{ar,ranlib,strip,nm,objdump,readelf,ld,as}
 #   DIR/bin/sdl-config               the library pack's script (no .pc files)
-#   DIR/include/SDL, DIR/lib         SDL 1.2 and SDL_image 1.2 from the sysroot
+#   DIR/include/SDL, DIR/lib         SDL 1.2, SDL_image 1.2 and zlib from the sysroot
 #   DIR/glibc-2.3.6/features.h       code that asks the C library's version
 #                                    (__GLIBC_PREREQ) is told 2.3, as on the
 #                                    console, so calls guarded by it stay out
@@ -51,9 +51,16 @@ done
 
 # The library pack: headers and libraries where open2x's pack puts them.
 ln -s "$ROOTFS/usr/include/SDL" "$DIR/include/SDL"
+for header in zlib.h zconf.h; do
+  ln -s "$ROOTFS/usr/include/$header" "$DIR/include/$header"
+done
 for lib in "$LIBS"/libSDL*; do
   ln -s "$lib" "$DIR/lib/"
 done
+# zlib as the pack holds it: Debian's libz.so is a link to /lib of an armel
+# root, so the pack's points at the shared library itself.
+ln -s "$(readlink -f "$ROOTFS/lib/$TRIPLET/libz.so.1")" "$DIR/lib/libz.so"
+ln -s "$LIBS/libz.a" "$DIR/lib/libz.a"
 cat > "$DIR/bin/sdl-config" <<EOF
 #!/bin/sh
 # The library pack's sdl-config, as SDL 1.2 installs it.

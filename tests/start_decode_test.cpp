@@ -1,0 +1,459 @@
+// What start-up decodes, and how: the glyph atlas, checked whole but decoded
+// row by row as glyphs need it (the same picture as SDL_image's whole
+// decode; damaged files refused before the first frame; a deflate error in a
+// later row leaves those rows see-through), and the skin's conversion to the
+// screen's 16 bits (the same pixels as SDL_ConvertSurface). In-process, in a
+// folder of its own.
+#include <SDL/SDL.h>
+#include <SDL/SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/context.h"
+#include "display/font_atlas.h"
+#include "display/text.h"
+#include "harness.h"
+#include "launcher/skins.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const int kStartRows = 12 * kCellH;  // every cell up to the last katakana
+
+void Put32(Bytes* b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b->push_back(static_cast<unsigned char>(v >> s));
+}
+
+void Chunk(Bytes* png, const char* type, const Bytes& data) {
+  Put32(png, static_cast<uint32_t>(data.size()));
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  png->insert(png->end(), body.begin(), body.end());
+  Put32(png, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+// A PNG of the given header fields whose IDAT chunks hold idat (split into
+// pieces of at most split bytes), with the extra chunks before the data.
+Bytes MakePng(int w, int h, int depth, int colourType, int interlace, const Bytes& palette, const Bytes& idat,
+              const std::vector<std::pair<std::string, Bytes>>& extra = {}, size_t split = 1 << 30) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  Put32(&ihdr, static_cast<uint32_t>(w));
+  Put32(&ihdr, static_cast<uint32_t>(h));
+  ihdr.push_back(static_cast<unsigned char>(depth));
+  ihdr.push_back(static_cast<unsigned char>(colourType));
+  ihdr.push_back(0);
+  ihdr.push_back(0);
+  ihdr.push_back(static_cast<unsigned char>(interlace));
+  Chunk(&png, "IHDR", ihdr);
+  if (!palette.empty()) Chunk(&png, "PLTE", palette);
+  for (const auto& e : extra) Chunk(&png, e.first.c_str(), e.second);
+  for (size_t at = 0; at < idat.size(); at += split) {
+    Chunk(&png, "IDAT", Bytes(idat.begin() + static_cast<long>(at),
+                              idat.begin() + static_cast<long>(std::min(idat.size(), at + split))));
+  }
+  Chunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes Compress(const Bytes& raw) {
+  uLongf n = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(n);
+  EXPECT_EQ(compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  out.resize(n);
+  return out;
+}
+
+// The scan lines of an 8-bit image, each filtered with filter (y % 5 when
+// filter is -1, so every PNG filter occurs).
+Bytes Filtered(const std::vector<Bytes>& rows, int filter) {
+  Bytes raw;
+  Bytes prev(rows[0].size(), 0);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const Bytes& r = rows[y];
+    int f = filter < 0 ? static_cast<int>(y % 5) : filter;
+    raw.push_back(static_cast<unsigned char>(f));
+    for (size_t i = 0; i < r.size(); ++i) {
+      int a = i > 0 ? r[i - 1] : 0, b = prev[i], c = i > 0 ? prev[i - 1] : 0, p = 0;
+      if (f == 1) p = a;
+      if (f == 2) p = b;
+      if (f == 3) p = (a + b) / 2;
+      if (f == 4) {
+        int e = a + b - c, pa = abs(e - a), pb = abs(e - b), pc = abs(e - c);
+        p = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+      }
+      raw.push_back(static_cast<unsigned char>(r[i] - p));
+    }
+    prev = r;
+  }
+  return raw;
+}
+
+// An indexed atlas of the real geometry (384 x 2834): palette black, grey,
+// white; every cell's pixels differ from its neighbours'.
+std::vector<Bytes> AtlasRows(int h = 13 * 218) {
+  std::vector<Bytes> rows(static_cast<size_t>(h), Bytes(384));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < 384; ++x) rows[y][x] = static_cast<unsigned char>((x * 7 + y * 3 + (x * y) / 13) % 3);
+  }
+  return rows;
+}
+const Bytes kPalette = {0, 0, 0, 0x18, 0x18, 0x28, 0xF8, 0xF8, 0xF0};
+
+void WriteBytes(const std::string& path, const Bytes& b) {
+  harness::WriteFile(path, std::string(b.begin(), b.end()));
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::string s = harness::ReadFile(path);
+  return Bytes(s.begin(), s.end());
+}
+
+class StartDecode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_ = harness::Make();
+    ASSERT_EQ(getcwd(old_, sizeof old_), old_);
+    ASSERT_EQ(chdir(run_.run.c_str()), 0);
+    App.ScreenSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    App.FontAtlas = nullptr;
+  }
+  void TearDown() override {
+    FreeFontAtlas();
+    SDL_FreeSurface(App.ScreenSurface);
+    App.ScreenSurface = nullptr;
+    ASSERT_EQ(chdir(old_), 0);
+    harness::Remove(run_);
+  }
+  // SDL_image's whole decode of ./font.dat, keyed as the atlas is.
+  SDL_Surface* Whole() {
+    SDL_Surface* s = IMG_Load("./font.dat");
+    if (s != nullptr) SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
+    return s;
+  }
+  // The atlas's pixels, palette and key equal those of SDL_image's decode.
+  void ExpectSameAsWhole(SDL_Surface* whole) {
+    SDL_Surface* a = App.FontAtlas;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(a->format->BitsPerPixel, whole->format->BitsPerPixel);
+    ASSERT_EQ(a->w, whole->w);
+    ASSERT_EQ(a->h, whole->h);
+    ASSERT_EQ(a->pitch, whole->pitch);
+    EXPECT_EQ(a->format->colorkey, whole->format->colorkey);
+    EXPECT_EQ(a->flags & SDL_SRCCOLORKEY, whole->flags & SDL_SRCCOLORKEY);
+    ASSERT_NE(a->format->palette, nullptr);
+    ASSERT_EQ(a->format->palette->ncolors, whole->format->palette->ncolors);
+    for (int i = 0; i < a->format->palette->ncolors; ++i) {
+      const SDL_Color& p = a->format->palette->colors[i];
+      const SDL_Color& q = whole->format->palette->colors[i];
+      EXPECT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b) << "palette entry " << i;
+    }
+    int differ = -1;
+    for (int y = 0; y < a->h && differ < 0; ++y) {
+      if (memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(whole->pixels) + y * whole->pitch,
+                 static_cast<size_t>(a->w)) != 0) {
+        differ = y;
+      }
+    }
+    EXPECT_EQ(differ, -1) << "first row that differs";
+  }
+  bool RowIsZero(int y) {
+    const Uint8* p = static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch;
+    for (int x = 0; x < App.FontAtlas->w; ++x) {
+      if (p[x] != 0) return false;
+    }
+    return true;
+  }
+  harness::Run run_;
+  char old_[4096];
+};
+
+// The shipped atlas and a made one that uses every PNG row filter (and image
+// data split over many chunks): at start only the rows up to the katakana are
+// decoded, the rest stays see-through; idle calls decode six rows of cells
+// each until the atlas is whole, which is then SDL_image's picture exactly.
+TEST_F(StartDecode, RowsDecodedLaterGiveSdlImagesPicture) {
+  struct Case {
+    const char* what;
+    Bytes png;
+  };
+  const Case cases[] = {
+      {"shipped font.dat", ReadBytes(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat")},
+      {"every filter, many IDAT chunks",
+       MakePng(384, 13 * 218, 8, 3, 0, kPalette, Compress(Filtered(AtlasRows(), -1)), {}, 4000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("font.dat", c.png);
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), kStartRows);
+    EXPECT_TRUE(RowIsZero(kStartRows));
+    EXPECT_TRUE(RowIsZero(App.FontAtlas->h - 1));
+    int calls = 0;
+    while (DecodeSomeAtlasRows()) {
+      ++calls;
+      if (AtlasRowsReady(App.FontAtlas) != INT_MAX) {
+        EXPECT_EQ(AtlasRowsReady(App.FontAtlas), kStartRows + 6 * kCellH * calls);
+      }
+      ASSERT_LT(calls, 1000);
+    }
+    EXPECT_EQ(calls, (218 - 12 - 1) / 6);  // and one more that made it whole
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+    SDL_Surface* whole = Whole();
+    ExpectSameAsWhole(whole);
+    SDL_FreeSurface(whole);
+    FreeFontAtlas();
+  }
+}
+
+// Drawing a glyph of a row not decoded yet decodes up to it first: the screen
+// is what the whole atlas draws, for the first kanji, one in the middle and
+// the last, in any order.
+TEST_F(StartDecode, DrawTextDecodesTheRowsItNeeds) {
+  WriteBytes("font.dat", ReadBytes(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat"));
+  SDL_Surface* whole = Whole();
+  ASSERT_NE(whole, nullptr);
+  SDL_Surface* expected = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  const char* texts[] = {"\x93\xfa\x96\x7b", "\xea\xa4", "A\x88\x9f", "\x98\x9f"};
+  // Drawn with the whole atlas first.
+  App.FontAtlas = whole;
+  SDL_FillRect(App.ScreenSurface, nullptr, 0x1234);
+  for (int i = 0; i < 4; ++i) DrawText(10, 20 * i, texts[i]);
+  SDL_BlitSurface(App.ScreenSurface, nullptr, expected, nullptr);
+  App.FontAtlas = nullptr;
+  ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+  SDL_FillRect(App.ScreenSurface, nullptr, 0x1234);
+  DrawText(10, 0, texts[0]);
+  const int afterFirst = AtlasRowsReady(App.FontAtlas);
+  // 0x967B is cell 3205, in row of cells 100.
+  EXPECT_EQ(afterFirst, 101 * kCellH);
+  for (int i = 1; i < 4; ++i) DrawText(10, 20 * i, texts[i]);
+  EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);  // 0xEAA4 is in the last row
+  EXPECT_EQ(memcmp(App.ScreenSurface->pixels, expected->pixels, 240 * App.ScreenSurface->pitch), 0);
+  SDL_FreeSurface(expected);
+  SDL_FreeSurface(whole);
+}
+
+// Anything but a whole, undamaged PNG is refused before the first frame, with
+// a reason: a file cut short anywhere, any byte changed, not a file at all.
+TEST_F(StartDecode, DamagedOrMissingAtlasIsRefused) {
+  const Bytes good = ReadBytes(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat");
+  const size_t n = good.size();
+  struct Case {
+    const char* what;
+    Bytes bytes;  // empty with folder: a folder named font.dat
+    bool folder;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}, false},
+      {"folder", {}, true},
+      {"not a PNG", Bytes({'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}), false},
+      {"cut after 3000 bytes", Bytes(good.begin(), good.begin() + 3000), false},
+      {"cut in the last row's data", Bytes(good.begin(), good.end() - 200), false},
+      {"no IEND", Bytes(good.begin(), good.end() - 12), false},
+      {"last byte missing", Bytes(good.begin(), good.end() - 1), false},
+  };
+  // One byte changed: the signature, the header, the palette, the first,
+  // middle and last bytes of the image data, its CRC, the IEND chunk.
+  for (size_t at : {size_t{1}, size_t{20}, size_t{40}, size_t{49}, n / 2, n - 17, n - 14, n - 6}) {
+    Bytes b = good;
+    b[at] ^= 0x10;
+    cases.push_back({"one byte changed", b, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink("font.dat");
+    rmdir("font.dat");
+    if (c.folder) {
+      ASSERT_EQ(mkdir("font.dat", 0755), 0);
+    } else {
+      WriteBytes("font.dat", c.bytes);
+    }
+    SDL_ClearError();
+    EXPECT_FALSE(LoadFontAtlas());
+    EXPECT_STRNE(SDL_GetError(), "");
+    EXPECT_EQ(App.FontAtlas, nullptr);
+  }
+  rmdir("font.dat");
+  unlink("font.dat");
+  EXPECT_FALSE(LoadFontAtlas());  // missing
+}
+
+// Image data whose deflate stream breaks at a row (CRCs intact, so only a
+// file made so gets here): before the last row decoded at start it is
+// refused; later, that row and all after stay see-through (index 0), the
+// glyphs there show nothing, nothing hangs, and decoding stops.
+TEST_F(StartDecode, DeflateErrorInALaterRowLeavesItSeeThrough) {
+  const std::vector<Bytes> rows = AtlasRows();
+  const Bytes raw = Filtered(rows, 0);
+  const int line = 385;
+  struct Case {
+    const char* what;
+    int breakRow;  // the first row whose data is broken
+    bool cut;      // the data just ends there (else an invalid block)
+    bool loads;
+  };
+  const Case cases[] = {
+      {"invalid block in row 2000", 2000, false, true},
+      {"data ends in row 1000", 1000, true, true},
+      {"invalid block in row 100", 100, false, false},
+      {"invalid block in row 155, the last decoded at start", 155, false, false},
+      {"invalid block in row 156, the first decoded later", 156, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Rows before breakRow in blocks of their own, flushed to a byte
+    // boundary; then a block header of type 3 (invalid), or nothing.
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    Bytes out(compressBound(static_cast<uLong>(raw.size())) + 64);
+    z.next_in = const_cast<Bytes::value_type*>(raw.data());
+    z.avail_in = static_cast<uInt>(c.breakRow * line + 100);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (!c.cut) {
+      out.push_back(0x07);
+      out.push_back(0xFF);
+    }
+    WriteBytes("font.dat", MakePng(384, 13 * 218, 8, 3, 0, kPalette, out));
+    SDL_ClearError();
+    if (!c.loads) {
+      EXPECT_FALSE(LoadFontAtlas());
+      EXPECT_NE(std::string(SDL_GetError()).find("row " + std::to_string(c.breakRow)), std::string::npos) << SDL_GetError();
+      continue;
+    }
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    // The last kanji (bottom row) and a draw near the break: no crash, no hang.
+    SDL_FillRect(App.ScreenSurface, nullptr, 0x1234);
+    DrawText(0, 0, "\xea\xa4");
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+    EXPECT_FALSE(DecodeSomeAtlasRows());
+    for (int y = 0; y < c.breakRow; ++y) {
+      ASSERT_EQ(memcmp(static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch, rows[y].data(), 384), 0)
+          << "row " << y;
+    }
+    for (int y = c.breakRow; y < App.FontAtlas->h; ++y) ASSERT_TRUE(RowIsZero(y)) << "row " << y;
+    // The glyph from the broken rows showed nothing.
+    for (int y = 0; y < 13; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        ASSERT_EQ(static_cast<Uint16*>(App.ScreenSurface->pixels)[y * 320 + x], 0x1234);
+      }
+    }
+    FreeFontAtlas();
+  }
+}
+
+// An atlas that is not font.dat's kind (interlaced, another depth or colour
+// type, more chunks) is decoded whole at start, as SDL_image decodes it.
+TEST_F(StartDecode, OtherKindsOfPngAreDecodedWholeAtStart) {
+  const int h = 13 * 4;
+  std::vector<Bytes> rows = AtlasRows(h);
+  // Adam7: the seven passes of an interlaced image, each filtered.
+  Bytes interlaced;
+  const int sx[7] = {0, 4, 0, 2, 0, 1, 0}, sy[7] = {0, 0, 4, 0, 2, 0, 1};
+  const int dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+  for (int p = 0; p < 7; ++p) {
+    for (int y = sy[p]; y < h; y += dy[p]) {
+      interlaced.push_back(0);
+      for (int x = sx[p]; x < 384; x += dx[p]) interlaced.push_back(rows[y][x]);
+    }
+  }
+  // 2 bits a pixel: four to a byte.
+  Bytes packed;
+  for (int y = 0; y < h; ++y) {
+    packed.push_back(0);
+    for (int x = 0; x < 384; x += 4) {
+      packed.push_back(static_cast<unsigned char>(rows[y][x] << 6 | rows[y][x + 1] << 4 | rows[y][x + 2] << 2 | rows[y][x + 3]));
+    }
+  }
+  struct Case {
+    const char* what;
+    Bytes png;
+  };
+  const Case cases[] = {
+      {"interlaced", MakePng(384, h, 8, 3, 1, kPalette, Compress(interlaced))},
+      {"2 bits a pixel", MakePng(384, h, 2, 3, 0, kPalette, Compress(packed))},
+      {"with a tRNS chunk", MakePng(384, h, 8, 3, 0, kPalette, Compress(Filtered(rows, 0)), {{"tRNS", {0}}})},
+      {"grey", MakePng(384, h, 8, 0, 0, {}, Compress(Filtered(rows, 0)))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("font.dat", c.png);
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+    EXPECT_FALSE(DecodeSomeAtlasRows());
+    FreeFontAtlas();
+  }
+  // The 8-bit indexed one of the same picture (decoded row by row) and the
+  // interlaced one draw the same glyphs.
+  WriteBytes("font.dat", cases[0].png);
+  ASSERT_TRUE(LoadFontAtlas());
+  SDL_Surface* interlacedAtlas = App.FontAtlas;
+  App.FontAtlas = nullptr;
+  WriteBytes("font.dat", MakePng(384, h, 8, 3, 0, kPalette, Compress(Filtered(rows, 0))));
+  ASSERT_TRUE(LoadFontAtlas());
+  DecodeAtlasRowsTo(App.FontAtlas, h);
+  for (int y = 0; y < h; ++y) {
+    ASSERT_EQ(memcmp(static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch,
+                     static_cast<Uint8*>(interlacedAtlas->pixels) + y * interlacedAtlas->pitch, 384),
+              0)
+        << "row " << y;
+  }
+  SDL_FreeSurface(interlacedAtlas);
+}
+
+// The skin in the screen's 16 bits: every pixel as SDL_ConvertSurface makes
+// it, for every value of every channel, four pixels at a time and the ones
+// left over at the end of a row.
+TEST_F(StartDecode, SkinConvertedAsSdlConvertsIt) {
+  for (int w : {320, 319, 2}) {
+  SCOPED_TRACE(w);
+  ASSERT_EQ(system("rm -rf skin && mkdir skin"), 0);
+  Bytes raw;
+  for (int y = 0; y < 240; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < w; ++x) {
+      raw.push_back(static_cast<unsigned char>(x + y));
+      raw.push_back(static_cast<unsigned char>(x * 3 + 7 * y));
+      raw.push_back(static_cast<unsigned char>(255 - x - 11 * y));
+    }
+  }
+  WriteBytes("skin/a.png", MakePng(w, 240, 8, 2, 0, {}, Compress(raw)));
+  SDL_Surface* decoded = IMG_Load("skin/a.png");
+  ASSERT_NE(decoded, nullptr);
+  SDL_Surface* expected = SDL_ConvertSurface(decoded, App.ScreenSurface->format, SDL_SWSURFACE);
+  ASSERT_NE(expected, nullptr);
+  App.Wallpaper = nullptr;
+  EXPECT_EQ(ChooseSkin(0), 0);
+  ASSERT_NE(App.Wallpaper, nullptr);
+  EXPECT_EQ(App.Wallpaper->format->BitsPerPixel, 16);
+  EXPECT_EQ(App.Wallpaper->format->Rmask, expected->format->Rmask);
+  EXPECT_EQ(App.Wallpaper->flags, expected->flags);
+  ASSERT_EQ(App.Wallpaper->w, w);
+  for (int y = 0; y < 240; ++y) {
+    ASSERT_EQ(memcmp(static_cast<Uint8*>(App.Wallpaper->pixels) + y * App.Wallpaper->pitch,
+                     static_cast<Uint8*>(expected->pixels) + y * expected->pitch, 2 * static_cast<size_t>(w)),
+              0)
+        << "row " << y;
+  }
+  SDL_FreeSurface(expected);
+  SDL_FreeSurface(decoded);
+  SDL_FreeSurface(App.Wallpaper);
+  App.Wallpaper = nullptr;
+  }
+}
+
+}  // namespace
