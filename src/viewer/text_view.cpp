@@ -11,6 +11,7 @@
 
 #include "app/buttons.h"
 #include "app/context.h"
+#include "display/font_atlas.h"
 #include "display/glyph_copy.h"
 #include "display/restore.h"
 #include "display/sjis.h"
@@ -95,6 +96,9 @@ void DrawLine(const ViewLine* line, int y) {
     }
   }
   if (App.FontAtlas == NULL || screen == NULL || line->count == 0) return;
+  // Rows of the atlas not decoded yet are decoded before a glyph of theirs
+  // is drawn.
+  int ready = AtlasRowsReady(App.FontAtlas);
   GlyphCopier copier;
   BeginGlyphs(&copier, App.FontAtlas, screen);
   for (int i = 0; i < line->count; ++i) {
@@ -103,7 +107,9 @@ void DrawLine(const ViewLine* line, int y) {
     int cell = GlyphIndex(c >> 8, c & 0xFF);
     // Cell 0 is the blank of the space: nothing to copy.
     if (cell <= 0) continue;
-    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), kCellH * (cell / kAtlasColumns), line->x[i], y);
+    const int sy = kCellH * (cell / kAtlasColumns);
+    if (sy + kCellH > ready) ready = DecodeAtlasRowsTo(App.FontAtlas, sy + kCellH);
+    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, line->x[i], y);
   }
   EndGlyphs(&copier);
   plat::Drew(screen, 0, y, kScreenW, kCellH);
@@ -228,6 +234,11 @@ void ViewText(const char* path) {
       WaitRelease(Button::Start);
       break;
     }
+    // A pass with no button held: the glyph atlas decodes a few more rows,
+    // so no later page waits for many.
+    bool idle = !Held(Button::Help);
+    for (size_t i = 0; idle && i < sizeof kMoves / sizeof kMoves[0]; ++i) idle = !Held(kMoves[i].button);
+    if (idle) DecodeSomeAtlasRows();
   }
   if (!ok) ShowViewerMessage(path, viewtexts::CantReadJa, viewtexts::CantReadEn);
   close(fd);
