@@ -16,40 +16,6 @@ namespace {
 
 const char* const kConsoleProgram = "zentora.gpe";
 
-// Appends one trace field, escaped as every path in the trace is.
-void AppendField(char* line, size_t cap, size_t* n, const char* field) {
-  static const char kHex[] = "0123456789ABCDEF";
-  size_t o = *n;
-  if (o + 1 < cap) line[o++] = '\t';
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(field); *p != 0; ++p) {
-    bool plain = *p >= 0x20 && *p != 0x7F && *p != '\\';
-    if (o + (plain ? 1 : 4) >= cap) break;
-    if (plain) {
-      line[o++] = static_cast<char>(*p);
-    } else {
-      line[o++] = '\\';
-      line[o++] = 'x';
-      line[o++] = kHex[*p >> 4];
-      line[o++] = kHex[*p & 15];
-    }
-  }
-  line[o] = '\0';
-  *n = o;
-}
-
-// The exec line of the trace, as Exec writes it: folder, program, arguments.
-void TraceExec(const char* prog, char* const argv[]) {
-  if (!Tracing()) return;
-  char cwd[kHostPathMax];
-  if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
-  char line[8192];
-  size_t n = static_cast<size_t>(snprintf(line, sizeof line, "exec"));
-  AppendField(line, sizeof line, &n, cwd);
-  AppendField(line, sizeof line, &n, prog);
-  for (int i = 0; argv[i] != NULL; ++i) AppendField(line, sizeof line, &n, argv[i]);
-  Trace("%s", line);
-}
-
 bool Set(const char* name) {
   const char* v = getenv(name);
   return v != NULL && *v != '\0';

@@ -409,20 +409,23 @@ SDL_RWops* RWFromFile(const char* path, const char* mode) {
   return SDL_RWFromFile(Host(path, h), mode);
 }
 
+void TraceExec(const char* hostProg, char* const argv[]) {
+  if (g_plat.traceFd < 0) return;
+  char cwd[kHostPathMax];
+  if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
+  char line[kTraceLineMax + 1];
+  size_t n = 0;
+  AppendTraceField(line, sizeof line, &n, "exec", false);
+  AppendTraceField(line, sizeof line, &n, cwd, true);
+  AppendTraceField(line, sizeof line, &n, hostProg, true);
+  for (int i = 0; argv[i] != NULL; ++i) AppendTraceField(line, sizeof line, &n, argv[i], true);
+  Trace("%s", line);
+}
+
 int Exec(const char* prog, char* const argv[]) {
   char h[kHostPathMax];
   Host(prog, h);
-  if (g_plat.traceFd >= 0) {
-    char cwd[kHostPathMax];
-    if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
-    char line[kTraceLineMax + 1];
-    size_t n = 0;
-    AppendTraceField(line, sizeof line, &n, "exec", false);
-    AppendTraceField(line, sizeof line, &n, cwd, true);
-    AppendTraceField(line, sizeof line, &n, h, true);
-    for (int i = 0; argv[i] != NULL; ++i) AppendTraceField(line, sizeof line, &n, argv[i], true);
-    Trace("%s", line);
-  }
+  TraceExec(h, argv);
   execv(h, argv);
   return -1;
 }

@@ -50,5 +50,8 @@ bool FromCaller(const char* path, char* out, size_t size);
 bool ReplayOpen(const char* path);
 void ReplayRefresh();
 void WriteShot(const char* path);
+// The trace's exec line of a program about to replace the process: the
+// working folder, the host program and its arguments, each escaped.
+void TraceExec(const char* hostProg, char* const argv[]);
 
 }  // namespace plat
