@@ -10,7 +10,7 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "app/system_menu.h"
-#include "display/font_atlas.h"
+#include "display/screen_start.h"
 #include "launcher/skins.h"
 #include "platform/companion.h"
 #include "platform/platform.h"
@@ -53,14 +53,7 @@ const char* FileArgument(int argc, char** argv) {
 }
 
 void StartUpViewer() {
-  unsetenv("ZENTORA_START_FAILED");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) FailStart("SDL", SDL_GetError());
-  if (!plat::VideoDriverUsable()) plat::Exit(1);
-  App.ScreenSurface = plat::SetVideoMode(kScreenW, kScreenH, 16, 0);
-  if (App.ScreenSurface == NULL) FailStart("no video mode", SDL_GetError());
-  SDL_ShowCursor(0);
-  App.Pad = plat::PadOpen(0);
-  if (!LoadFontAtlas()) FailStart("cannot load the glyph atlas ./font.dat", SDL_GetError());
+  StartScreen();
   // ZENTORA's language and skin; the viewer changes neither.
   int language = 0, mode = 0, skin = 0;
   LoadSettings(&language, &mode, &skin);

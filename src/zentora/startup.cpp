@@ -1,14 +1,12 @@
 #include "zentora/startup.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/settings.h"
-#include "app/system_menu.h"
-#include "display/font_atlas.h"
 #include "display/messages.h"
+#include "display/screen_start.h"
 #include "filer/browse_loop.h"
 #include "launcher/launcher_loop.h"
 #include "launcher/skins.h"
@@ -38,15 +36,7 @@ int ProbeModel() {
 }
 
 void StartUp() {
-  // Only a failure of this start may tell the menu so (see ReturnToSystemMenu).
-  unsetenv("ZENTORA_START_FAILED");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) FailStart("SDL", SDL_GetError());
-  if (!plat::VideoDriverUsable()) plat::Exit(1);
-  App.ScreenSurface = plat::SetVideoMode(kScreenW, kScreenH, 16, 0);
-  if (App.ScreenSurface == NULL) FailStart("no video mode", SDL_GetError());
-  SDL_ShowCursor(0);
-  App.Pad = plat::PadOpen(0);
-  if (!LoadFontAtlas()) FailStart("cannot load the glyph atlas ./font.dat", SDL_GetError());
+  StartScreen();
   App.ModelFlags = ProbeModel();
   snprintf(App.CurrentPath, sizeof App.CurrentPath, "/");
   InitMessages();
