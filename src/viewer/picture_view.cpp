@@ -1,7 +1,320 @@
+// The picture view: one picture at a time, fitted to the screen or 1:1,
+// on black. Its size is read from the file's header first, so a picture
+// the console could not hold is refused before anything is decoded; the
+// picture before is let go before the next is decoded, so only one is ever
+// held.
 #include "viewer/picture_view.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_image.h>
+
+#include "app/buttons.h"
+#include "app/context.h"
+#include "app/regular_file.h"
+#include "display/restore.h"
+#include "display/sjis.h"
+#include "display/text.h"
+#include "platform/platform.h"
+#include "viewer/picture_folder.h"
+#include "viewer/picture_header.h"
+#include "viewer/picture_scale.h"
+#include "viewer/picture_surface.h"
+#include "viewer/picture_texts.h"
+
+namespace {
+
+const Uint32 kFailureMs = 2500;
+const Uint32 kHelpMs = 2000;
+// A press pans by half a screen: what was at the edge stays in sight.
+const int kPanX = kScreenW / 2;
+const int kPanY = kScreenH / 2;
+const int kTextX = 10;
+const int kNameY = 216;    // the name while loading, above the status row
+const int kStatusY = 228;
+const int kFailureY = 96;  // the failure screen: name, message, sizes
+const int kHelpX = 60;
+const int kHelpY = 48;
+const int kHelpW = 200;
+const int kNameChars = 31;  // one row from kTextX
+
+enum Failure { FailNone = 0, FailOpen, FailUnknown, FailBroken, FailTooLarge };
+
+struct View {
+  char path[kPathBuf];
+  PictureHeader header;
+  SDL_Surface* picture;  // as decoded; NULL after a failure
+  SDL_Surface* fitted;   // the fit view, in the screen's format; NULL when the picture fits as it is
+  SDL_Surface* canvas;   // the whole screen, composed before one copy to the screen
+  int failure;
+  bool full;             // 1:1 instead of fitted
+  int panX, panY;        // the picture's pixel at the screen's top left in 1:1
+};
+
+const char* Pick(const char* ja, const char* en) { return App.Language == 1 ? en : ja; }
+
+// The Shift-JIS base name, cut to the characters that fit one row.
+void DisplayName(const char* path, char* out) {
+  const char* slash = strrchr(path, '/');
+  Utf8ToSjis(slash != NULL ? slash + 1 : path, out);
+  size_t i = 0;
+  for (int chars = 0; out[i] != '\0' && chars < kNameChars; ++chars) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    bool single = (b >= 0x20 && b <= 0x7E) || (b >= 0xA0 && b <= 0xDF);
+    i += single || out[i + 1] == '\0' ? 1 : 2;
+  }
+  out[i] = '\0';
+}
+
+void FreePicture(View* v) {
+  if (v->picture != NULL) SDL_FreeSurface(v->picture);
+  if (v->fitted != NULL) SDL_FreeSurface(v->fitted);
+  v->picture = NULL;
+  v->fitted = NULL;
+}
+
+SDL_Surface* ScreenLike(int w, int h) {
+  const SDL_PixelFormat* f = App.ScreenSurface->format;
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, 0);
+}
+
+SDL_Surface* Decode(FILE* f, int format) {
+  if (fseek(f, 0, SEEK_SET) != 0) return NULL;
+  SDL_RWops* rw = SDL_RWFromFP(f, 0);
+  if (rw == NULL) return NULL;
+  // libpng prints its own lines about a damaged file; the screen says it.
+  int saved = plat::MuteStderr();
+  SDL_Surface* s = NULL;
+  switch (format) {
+    case PicturePng: s = IMG_LoadPNG_RW(rw); break;
+    case PictureJpeg: s = IMG_LoadJPG_RW(rw); break;
+    case PictureBmp: s = IMG_LoadBMP_RW(rw); break;
+    case PictureGif: s = IMG_LoadGIF_RW(rw); break;
+    default: break;
+  }
+  plat::UnmuteStderr(saved);
+  SDL_RWclose(rw);
+  return s;
+}
+
+void ReadRow(void* user, int y, unsigned char* rgb) {
+  const SDL_Surface* s = static_cast<const SDL_Surface*>(user);
+  ReadPictureRow(s, y, 0, s->w, rgb);
+}
+
+void WriteRow(void* user, int y, const unsigned char* rgb) {
+  SDL_Surface* s = static_cast<SDL_Surface*>(user);
+  WritePictureRow(s, 0, y, rgb, s->w);
+}
+
+void ShowFailure(const View* v) {
+  char name[kPathBuf];
+  DisplayName(v->path, name);
+  RestoreScreen();
+  DrawText(kTextX, kFailureY, name);
+  const char* text = NULL;
+  switch (v->failure) {
+    case FailOpen: text = Pick(picturetexts::CantOpenJa, picturetexts::CantOpenEn); break;
+    case FailUnknown: text = Pick(picturetexts::UnknownJa, picturetexts::UnknownEn); break;
+    case FailTooLarge: text = Pick(picturetexts::TooLargeJa, picturetexts::TooLargeEn); break;
+    default: text = Pick(picturetexts::BrokenJa, picturetexts::BrokenEn); break;
+  }
+  DrawText(kTextX, kFailureY + 2 * kLineHeight, text);
+  if (v->failure == FailTooLarge) {
+    // Megabytes rounded up, so a picture just over the limit does not read
+    // as equal to it.
+    const long mb = 1024L * 1024L;
+    long bytes = PictureBytes(v->header);
+    char line[100];
+    snprintf(line, sizeof line, Pick(picturetexts::SizeJa, picturetexts::SizeEn), v->header.width,
+             v->header.height, bytes < 0 ? 9999L : (bytes + mb - 1) / mb, kPictureBudget / mb);
+    DrawText(kTextX, kFailureY + 3 * kLineHeight, line);
+  }
+  plat::Flip(App.ScreenSurface);
+}
+
+void Fail(View* v, int failure, const char* why) {
+  v->failure = failure;
+  plat::Trace("picture-failed\t%s", why);
+  ShowFailure(v);
+  plat::Delay(kFailureMs);
+}
+
+// The name and a loading line while the decoder runs; over the skin for the
+// first picture, over the last one when browsing.
+void ShowLoading(const View* v, bool first) {
+  char name[kPathBuf];
+  DisplayName(v->path, name);
+  if (first) {
+    RestoreScreen();
+  } else {
+    RestoreRow(kNameY);
+    RestoreRow(kStatusY);
+  }
+  DrawText(kTextX, kNameY, name);
+  DrawText(kTextX, kStatusY, Pick(picturetexts::LoadingJa, picturetexts::LoadingEn));
+  plat::Flip(App.ScreenSurface);
+}
+
+// Opens, checks and decodes v->path; false after showing why not.
+bool Load(View* v, bool first) {
+  FreePicture(v);
+  v->failure = FailNone;
+  v->full = false;
+  plat::TraceNames("picture", v->path, NULL);
+  char host[plat::kHostPathMax];
+  FILE* f = OpenRegularFile(plat::Host(v->path, host));
+  if (f == NULL) {
+    Fail(v, FailOpen, "open");
+    return false;
+  }
+  int result = ReadPictureHeader(f, &v->header);
+  if (result != HeaderOk) {
+    fclose(f);
+    if (result == HeaderUnknown) {
+      Fail(v, FailUnknown, "unknown");
+    } else {
+      Fail(v, FailBroken, "header");
+    }
+    return false;
+  }
+  const PictureHeader& h = v->header;
+  plat::Trace("picture-header\t%s\t%ld\t%ld\t%ld", PictureFormatName(h.format), h.width, h.height,
+              PictureBytes(h));
+  if (!PictureFits(h)) {
+    fclose(f);
+    Fail(v, FailTooLarge, "too-large");
+    return false;
+  }
+  ShowLoading(v, first);
+  v->picture = Decode(f, h.format);
+  fclose(f);
+  SDL_Surface* p = v->picture;
+  // The decoder takes its sizes from the same header fields; anything else
+  // is a file this reader and the decoder see differently.
+  if (p == NULL || p->w != h.width || p->h != h.height || p->format->BytesPerPixel < 1) {
+    FreePicture(v);
+    Fail(v, FailBroken, "decode");
+    return false;
+  }
+  int fw, fh;
+  FitSize(p->w, p->h, kScreenW, kScreenH, &fw, &fh);
+  if (fw != p->w || fh != p->h) {
+    v->fitted = ScreenLike(fw, fh);
+    if (v->fitted == NULL || !ScaleBox(p->w, p->h, fw, fh, ReadRow, p, WriteRow, v->fitted)) {
+      FreePicture(v);
+      Fail(v, FailBroken, "fit");
+      return false;
+    }
+  }
+  v->panX = p->w > kScreenW ? (p->w - kScreenW) / 2 : 0;
+  v->panY = p->h > kScreenH ? (p->h - kScreenH) / 2 : 0;
+  return true;
+}
+
+// One axis of the 1:1 view: where on screen, from which pixel, how many.
+void Place(int size, int screen, int* pan, int* at, int* from, int* count) {
+  if (size <= screen) {
+    *pan = 0;
+    *at = (screen - size) / 2;
+    *from = 0;
+    *count = size;
+    return;
+  }
+  if (*pan > size - screen) *pan = size - screen;
+  if (*pan < 0) *pan = 0;
+  *at = 0;
+  *from = *pan;
+  *count = screen;
+}
+
+void ShowPicture(View* v) {
+  if (v->picture == NULL) {
+    ShowFailure(v);
+    return;
+  }
+  SDL_Surface* c = v->canvas;
+  SDL_FillRect(c, NULL, SDL_MapRGB(c->format, 0, 0, 0));
+  if (!v->full && v->fitted != NULL) {
+    SDL_Rect at;
+    at.x = static_cast<Sint16>((kScreenW - v->fitted->w) / 2);
+    at.y = static_cast<Sint16>((kScreenH - v->fitted->h) / 2);
+    SDL_BlitSurface(v->fitted, NULL, c, &at);
+    plat::Trace("picture-shown\tfit\t%d\t%d\t%d\t%d", at.x, at.y, v->fitted->w, v->fitted->h);
+  } else {
+    int x, y, fromX, fromY, w, h;
+    Place(v->picture->w, kScreenW, &v->panX, &x, &fromX, &w);
+    Place(v->picture->h, kScreenH, &v->panY, &y, &fromY, &h);
+    static unsigned char row[kScreenW * 3];
+    if (SDL_MUSTLOCK(v->picture)) SDL_LockSurface(v->picture);
+    for (int i = 0; i < h; ++i) {
+      ReadPictureRow(v->picture, fromY + i, fromX, w, row);
+      WritePictureRow(c, x, y + i, row, w);
+    }
+    if (SDL_MUSTLOCK(v->picture)) SDL_UnlockSurface(v->picture);
+    plat::Trace("picture-shown\t%s\t%d\t%d\t%d\t%d\t%d\t%d", v->full ? "1:1" : "fit", x, y, w, h, fromX, fromY);
+  }
+  BlitRegion(c, App.ScreenSurface, 0, 0, 0, 0, kScreenW, kScreenH);
+}
+
+void ShowPictureHelp(const View* v) {
+  if (v->failure == FailNone) {
+    char name[kPathBuf], info[200];
+    DisplayName(v->path, name);
+    PictureNeighbours around;
+    FindPictureNeighbours(v->path, &around);
+    char format[8];
+    snprintf(format, sizeof format, "%s", PictureFormatName(v->header.format));
+    for (char* p = format; *p != '\0'; ++p) *p = static_cast<char>(*p - 'a' + 'A');
+    const char* mode = v->full ? Pick(picturetexts::ModeFullJa, picturetexts::ModeFullEn)
+                               : Pick(picturetexts::ModeFitJa, picturetexts::ModeFitEn);
+    snprintf(info, sizeof info, Pick(picturetexts::InfoJa, picturetexts::InfoEn), v->header.width,
+             v->header.height, format, around.index, around.count, mode);
+    RestoreRect(0, 0, kScreenW, 2 * kLineHeight);
+    DrawText(kTextX, 0, name);
+    DrawText(kTextX, kLineHeight, info);
+  }
+  const char(*lines)[41] = App.Language == 1 ? picturetexts::PictureHelpEn : picturetexts::PictureHelpJa;
+  const int count = App.Language == 1 ? picturetexts::kPictureHelpEnCount : picturetexts::kPictureHelpJaCount;
+  RestoreRect(kHelpX, kHelpY, kHelpW, count * kLineHeight + 1);
+  for (int i = 0; i < count; ++i) DrawText(kHelpX, kHelpY + i * kLineHeight, lines[i]);
+  plat::Flip(App.ScreenSurface);
+  plat::Delay(kHelpMs);
+}
+
+// Left or Right in the fit view: the neighbour by name, if there is one.
+void Browse(View* v, int step) {
+  PictureNeighbours around;
+  FindPictureNeighbours(v->path, &around);
+  const char* to = step < 0 ? around.previous : around.next;
+  if (to[0] == '\0') return;  // the first or the last: stays
+  snprintf(v->path, sizeof v->path, "%s", to);
+  if (Load(v, false)) ShowPicture(v);
+}
+
+void Pan(View* v, int dx, int dy) {
+  int x = v->panX, y = v->panY;
+  v->panX += dx;
+  v->panY += dy;
+  int at, from, count;
+  Place(v->picture->w, kScreenW, &v->panX, &at, &from, &count);
+  Place(v->picture->h, kScreenH, &v->panY, &at, &from, &count);
+  if (v->panX != x || v->panY != y) ShowPicture(v);
+}
+
+// An arrow: pans in 1:1, browses with Left and Right in the fit view.
+void Arrow(View* v, int dx, int dy) {
+  if (v->picture != NULL && v->full) {
+    Pan(v, dx * kPanX, dy * kPanY);
+  } else if (dx != 0) {
+    Browse(v, dx);
+  }
+}
+
+}  // namespace
 
 bool IsPictureName(const char* path) {
   const char* dot = strrchr(path, '.');
@@ -12,5 +325,60 @@ bool IsPictureName(const char* path) {
   return false;
 }
 
-// Not drawn yet: the picture view comes next.
-void ViewPicture(const char*) {}
+void ViewPicture(const char* path) {
+  if (App.ScreenSurface == NULL) return;
+  static View v;
+  memset(&v, 0, sizeof v);
+  snprintf(v.path, sizeof v.path, "%s", path);
+  v.canvas = ScreenLike(kScreenW, kScreenH);
+  if (v.canvas == NULL) {
+    v.failure = FailBroken;
+    Fail(&v, FailBroken, "memory");
+    return;
+  }
+  if (Load(&v, true)) {
+    ShowPicture(&v);
+    for (;;) {
+      RefreshPad();
+      if (Held(Button::Up)) {
+        WaitRelease(Button::Up);
+        Arrow(&v, 0, -1);
+      }
+      if (Held(Button::Left)) {
+        WaitRelease(Button::Left);
+        Arrow(&v, -1, 0);
+      }
+      if (Held(Button::Down)) {
+        WaitRelease(Button::Down);
+        Arrow(&v, 0, 1);
+      }
+      if (Held(Button::Right)) {
+        WaitRelease(Button::Right);
+        Arrow(&v, 1, 0);
+      }
+      if (Held(Button::Start)) {
+        WaitRelease(Button::Start);
+        break;
+      }
+      if (Held(Button::A)) {
+        WaitRelease(Button::A);
+        break;
+      }
+      if (Held(Button::B)) {
+        WaitRelease(Button::B);
+        if (v.picture != NULL) {
+          v.full = !v.full;
+          ShowPicture(&v);
+        }
+      }
+      if (Held(Button::Help)) {
+        ShowPictureHelp(&v);
+        WaitRelease(Button::Help);
+        ShowPicture(&v);
+      }
+      plat::Flip(App.ScreenSurface);
+    }
+  }
+  FreePicture(&v);
+  SDL_FreeSurface(v.canvas);
+}
