@@ -15,14 +15,19 @@ set(ZENTORA_CARD_DIR ${CMAKE_BINARY_DIR}/card/zentora)
 set(ZENTORA_CARD_ZIP ${CMAKE_BINARY_DIR}/zentora-${ZENTORA_VERSION}-gp2x.zip)
 if(CMAKE_STRIP)
   set(_card_strip ${CMAKE_STRIP} ${ZENTORA_CARD_DIR}/zentora.gpe)
+  set(_card_strip_view ${CMAKE_STRIP} ${ZENTORA_CARD_DIR}/view.gpe)
 else()
   set(_card_strip ${CMAKE_COMMAND} -E true)
+  set(_card_strip_view ${CMAKE_COMMAND} -E true)
 endif()
 add_custom_target(card
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/card ${ZENTORA_CARD_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZENTORA_CARD_DIR}/skin
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zentora> ${ZENTORA_CARD_DIR}/zentora.gpe
   COMMAND ${_card_strip}
+  # The viewer that extdata.dat names: beside ZENTORA, found in its folder.
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zentora_view> ${ZENTORA_CARD_DIR}/view.gpe
+  COMMAND ${_card_strip_view}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/zentora.png ${ZENTORA_CARD_DIR}/zentora.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/font.dat ${ZENTORA_CARD_DIR}/font.dat
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/extdata.dat ${ZENTORA_CARD_DIR}/extdata.dat
@@ -30,7 +35,7 @@ add_custom_target(card
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/card-readme.txt ${ZENTORA_CARD_DIR}/readme.txt
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/skin ${ZENTORA_CARD_DIR}/skin
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/card ${CMAKE_COMMAND} -E tar cf ${ZENTORA_CARD_ZIP} --format=zip zentora
-  DEPENDS zentora
+  DEPENDS zentora zentora_view
   BYPRODUCTS ${ZENTORA_CARD_ZIP}
   COMMENT "Card package ${ZENTORA_CARD_ZIP}"
   VERBATIM)

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The demo console: a program started from the launcher returns through the
-# console's system menu (gp2xmenu) to ZENTORA, a .txt opens in the demo
+# console's system menu (gp2xmenu) to ZENTORA, a .txt opens in ZENTORA's
 # viewer, and a ZENTORA that cannot start does not make the menu go round.
 # usage: launcher_demo_test.sh ZENTORA_BINARY RUN_DIR SOURCE_DIR
 set -euo pipefail
@@ -51,10 +51,15 @@ done
   for _ in $(seq "$file"); do echo "Down"; echo "-"; done
   echo "B"; echo "-"
 } > "$T/pad3"
-ZENTORA_PAD=$T/pad3 ZENTORA_TRACE=$T/trace3 "$BIN" --root "$T/demo/root" > "$T/out3" 2>&1 || fail "viewer run: status $?"
-grep -q "^exec	.*/mnt/sd/apps	viewer.gpe	viewer.gpe	$T/demo/root/mnt/sd/documents/readme.txt\$" "$T/trace3" \
-  || fail "B on readme.txt did not start the viewer with its host path"
-grep -q "Welcome to the ZENTORA demo console" "$T/out3" || fail "the viewer did not show the file"
+# The viewer goes on with the next script and trace: A ends it, and with no
+# script left for ZENTORA the replay is over there.
+printf -- '-\nA\n-\n' > "$T/padv"
+ZENTORA_PAD=$T/pad3 ZENTORA_TRACE=$T/trace3 ZENTORA_PAD_NEXT=$T/padv ZENTORA_TRACE_NEXT=$T/tracev \
+  "$BIN" --root "$T/demo/root" > "$T/out3" 2>&1 || fail "viewer run: status $?"
+grep -q "^exec	$T/run	view.gpe	view.gpe	$T/demo/root/mnt/sd/documents/readme.txt\$" "$T/trace3" \
+  || fail "B on readme.txt did not start view.gpe in ZENTORA's folder with its host path"
+grep -q "^text	0	14	Welcome to the ZENTORA demo cons" "$T/tracev" || fail "the viewer did not show the file"
+grep -q "^exec	$T/run	/.*	/" "$T/tracev" || fail "A in the viewer did not start ZENTORA again"
 
 # A ZENTORA without its glyph atlas goes to the menu, which stops at once.
 rm "$T/run/font.dat"
@@ -63,4 +68,4 @@ status=0
 timeout 20 "$BIN" --root "$T/demo/root" > "$T/out4" 2>&1 || status=$?
 [ "$status" -ne 124 ] || fail "ZENTORA and gp2xmenu went round"
 grep -q "gp2xmenu: cannot start ZENTORA" "$T/out4" || fail "the menu did not refuse: $(cat "$T/out4")"
-echo "PASS: a program returned through gp2xmenu, readme.txt opened in the viewer, no loop without font.dat"
+echo "PASS: a program returned through gp2xmenu, readme.txt opened in the viewer and came back, no loop without font.dat"

@@ -6,8 +6,9 @@ usage: make_demo_console.py DEMO_DIR ZENTORA_BINARY RUN_DIR
 DEMO_DIR/root stands in for the console's "/" (pass it as --root):
 
   /mnt/sd      games (.gpe and .gpu shell scripts, each with a 32 x 32 PNG
-               icon drawn here), a text viewer that ./extdata.dat names for
-               .txt files, and documents with Japanese and English names
+               icon drawn here), and documents with Japanese and English
+               names, which B opens in ZENTORA's own viewer (view.gpe beside
+               ZENTORA, named by ./extdata.dat)
   /mnt/nand    one more program
   /usr/gp2x    gp2xmenu, the "system menu": it starts ZENTORA again, so a
                program that returns to the menu as console programs do
@@ -124,21 +125,6 @@ Arguments: $*" """
     return program(root, title, body)
 
 
-VIEWER_BODY = """if [ $# -eq 0 ]; then
-  show "Text viewer: open a .txt file with B in the filer to read it here."
-else
-  # The file is the last argument: extdata.dat may put options before it.
-  for f; do :; done
-  echo "== Text viewer: $f"
-  cat "$f"
-  if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != dummy ] && command -v xmessage >/dev/null 2>&1; then
-    xmessage -center -timeout 8 -title "Text viewer" -file "$f" >/dev/null 2>&1 || sleep 2
-  elif [ -z "${ZENTORA_PAD:-}" ]; then
-    sleep 3
-  fi
-fi"""
-
-
 def gp2xmenu(demo, root, binary, run):
     """The system menu of the demo console: starts ZENTORA again."""
     guard = os.path.join(demo, "menu-starts")
@@ -192,7 +178,7 @@ exec "$ZENTORA" --root "$ROOT" --scale "${{ZENTORA_SCALE:-2}}"
 DOCUMENTS = {
     "/mnt/sd/documents/readme.txt":
         "Welcome to the ZENTORA demo console.\n\n"
-        "B opens this file with the text viewer that ./extdata.dat names for .txt.\n"
+        "B opens this file in ZENTORA's viewer: Up/Down a line, Left/Right a page, A back.\n"
         "A opens the operations menu: copy, move, paste, rename, delete, new folder.\n"
         "Select switches to the launcher, Start to the next storage.\n",
     "/mnt/sd/documents/日記.txt": "今日はZENTORAでファイルを整理した。\n",
@@ -235,8 +221,6 @@ def main():
         write(at(path), game(root, title), 0o755)
         make_icon(os.path.splitext(at(path))[0] + ".png", icon)
 
-    write(at("/mnt/sd/apps/viewer.gpe"), program(root, "Text viewer", VIEWER_BODY), 0o755)
-    make_icon(at("/mnt/sd/apps/viewer.png"), icon_page)
     write(at("/mnt/nand/tools/clock.gpe"),
           program(root, "Clock", 'show "Clock (a demo program in the internal memory): $(date)"'), 0o755)
     make_icon(at("/mnt/nand/tools/clock.png"), icon_clock)

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the card package of a console build: BUILD/zentora-VERSION-gp2x.zip
 # holds the folder zentora/ with exactly the program (stripped, as
-# zentora.gpe), its icon, the glyph atlas, the skins, the associations file,
+# zentora.gpe), the viewer (stripped, as view.gpe), its icon, the glyph atlas, the skins, the associations file,
 # the font's licence and the read-me, each the same bytes as its source.
 #   check_card.sh BUILD SRC
 set -u
@@ -28,7 +28,7 @@ same = {"zentora/font.dat": "data/font.dat", "zentora/extdata.dat": "data/extdat
         "zentora/zentora.png": "data/zentora.png"}
 for skin in sorted(glob.glob(os.path.join(src, "data/skin/*.png"))):
     same["zentora/skin/" + os.path.basename(skin)] = os.path.relpath(skin, src)
-expected = set(same) | {"zentora/zentora.gpe"}
+expected = set(same) | {"zentora/zentora.gpe", "zentora/view.gpe"}
 if set(files) != expected:
     fail("holds %s; missing %s" % (sorted(set(files) - expected) or "nothing more",
                                    sorted(expected - set(files)) or "nothing"))
@@ -39,17 +39,22 @@ for name, source in same.items():
 png = files["zentora/zentora.png"]
 if png[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", png[16:24]) != (32, 32):
     fail("zentora.png is not a 32 x 32 PNG")
-# The program: the ARM build, stripped of its symbols.
-gpe = os.path.join(build, "card/zentora/zentora.gpe")
-if open(gpe, "rb").read() != files["zentora/zentora.gpe"]:
-    fail("zentora.gpe in the zip differs from the laid-out one")
-head = subprocess.run([readelf, "-h", "-S", "-W", gpe], capture_output=True, text=True).stdout
-if "Machine:                           ARM" not in head or "EXEC" not in head and "DYN" not in head:
-    fail("zentora.gpe is not an ARM program")
-if ".symtab" in head or ".debug_info" in head:
-    fail("zentora.gpe is not stripped")
-if os.path.getsize(gpe) >= os.path.getsize(os.path.join(build, "zentora")):
-    fail("zentora.gpe is not smaller than the unstripped program")
+# The programs (ZENTORA and its viewer): the ARM builds, stripped of their symbols.
+for gpe_name, built in (("zentora.gpe", "zentora"), ("view.gpe", "zentora_view")):
+    gpe = os.path.join(build, "card/zentora", gpe_name)
+    if open(gpe, "rb").read() != files["zentora/" + gpe_name]:
+        fail("%s in the zip differs from the laid-out one" % gpe_name)
+    head = subprocess.run([readelf, "-h", "-S", "-W", gpe], capture_output=True, text=True).stdout
+    if "Machine:                           ARM" not in head or "EXEC" not in head and "DYN" not in head:
+        fail("%s is not an ARM program" % gpe_name)
+    if ".symtab" in head or ".debug_info" in head:
+        fail("%s is not stripped" % gpe_name)
+    if os.path.getsize(gpe) >= os.path.getsize(os.path.join(build, built)):
+        fail("%s is not smaller than the unstripped program" % gpe_name)
+# ZENTORA's associations name the viewer with no folder: it is found beside ZENTORA.
+assoc = files["zentora/extdata.dat"].decode("ascii")
+if ",view.gpe" not in assoc or "/" in assoc:
+    fail("extdata.dat does not name view.gpe without a folder")
 # The read-me speaks both languages.
 text = files["zentora/readme.txt"].decode("utf-8")
 if not re.search(r"[\u3040-\u30ff]", text) or "Buttons" not in text:

@@ -69,9 +69,9 @@ version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$BUILD"/CM
 grep -q 'SDL from .*sdl-config' "$WORK/console-configure.log" || fail "SDL was not found through sdl-config"
 # Only the program (and its run folder and card): no tests, benchmarks or fuzzers.
 targets=$(make -C "$BUILD" help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
-          grep -v -x -E 'all|clean|depend|edit_cache|rebuild_cache|list_install_components|install.*|zentora|zentora_core|rundir|card|.*\.(o|i|s)')
+          grep -v -x -E 'all|clean|depend|edit_cache|rebuild_cache|list_install_components|install.*|zentora|zentora_core|zentora_view|zentora_viewer|rundir|card|.*\.(o|i|s)')
 [ -z "$targets" ] || fail "the console build has more than the program: $(echo $targets)"
-make -C "$BUILD" -j"$JOBS" zentora rundir card > "$WORK/console-build.log" 2>&1 ||
+make -C "$BUILD" -j"$JOBS" zentora zentora_view rundir card > "$WORK/console-build.log" 2>&1 ||
   { tail -40 "$WORK/console-build.log"; fail "build"; }
 flags=$(cat "$BUILD"/CMakeFiles/zentora_core.dir/flags.make)
 for f in -mcpu=arm920t -mfloat-abi=soft -DZENTORA_CONSOLE; do
@@ -81,7 +81,8 @@ file -L "$BUILD/zentora" | grep -q 'ELF 32-bit LSB.*ARM' || fail "the program is
 
 # --- ZENTORA's own code: ARMv4T, ARM state, no coprocessor.
 echo "== instructions of ZENTORA's objects"
-objs=$(find "$BUILD/CMakeFiles/zentora.dir" "$BUILD/CMakeFiles/zentora_core.dir" -name '*.o' | sort)
+objs=$(find "$BUILD/CMakeFiles/zentora.dir" "$BUILD/CMakeFiles/zentora_core.dir" \
+            "$BUILD/CMakeFiles/zentora_view.dir" "$BUILD/CMakeFiles/zentora_viewer.dir" -name '*.o' | sort)
 [ -n "$objs" ] || fail "no object files found"
 nobj=0
 for o in $objs; do
@@ -102,6 +103,7 @@ echo "ARMv4T only: $nobj objects"
 # --- What the program imports from the C library.
 echo "== C library imports"
 bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora" || bad "the program calls what the console's C library lacks (guard such a call by the C library's version, __GLIBC_PREREQ, with a run-time fallback)"
+bash "$SRC/tools/arm/check_imports.sh" "$BUILD/zentora_view" || bad "the viewer calls what the console's C library lacks"
 
 # --- A replay under qemu-arm, the trace compared with the host's.
 cat > "$WORK/console-qemu" <<WRAP
@@ -112,6 +114,39 @@ chmod +x "$WORK/console-qemu"
 echo "== replay of the console build under $QEMU -cpu arm926"
 bash "$SRC/tools/arm/replay_compare.sh" "$WORK/console-qemu" "$BUILD/run" "$WORK/console-replay" "$HOST_BIN" ||
   bad "replay"
+
+# --- The viewer under qemu-arm: a Shift-JIS and a UTF-8 text paged forward and
+# back, each trace equal to the host viewer's.
+echo "== viewer replay of the console build"
+cat > "$WORK/view-qemu" <<WRAP
+#!/bin/sh
+exec "$QEMU" -cpu arm926 -L "$ROOTFS" "$BUILD/zentora_view" "\$@"
+WRAP
+chmod +x "$WORK/view-qemu"
+HOST_VIEW=""
+[ -n "$HOST_BIN" ] && [ -x "$(dirname "$HOST_BIN")/zentora_view" ] && HOST_VIEW="$(dirname "$HOST_BIN")/zentora_view"
+VW="$WORK/view-replay"
+rm -rf "$VW"; mkdir -p "$VW/run"
+cp -r "$BUILD/run/font.dat" "$BUILD/run/skin" "$VW/run/"
+python3 - "$VW" <<'PY'
+import sys
+d = sys.argv[1]
+text = "".join("%d: 吾輩は猫である。名前はまだ無い。\tTab ｶﾅ and ASCII wrapped past the edge of the screen\r\n" % i
+               for i in range(200))
+open(d + "/sjis.txt", "wb").write(text.encode("cp932"))
+open(d + "/utf8.txt", "wb").write(("\ufeff" + text.replace("\r\n", "\n") + "\x01\x7f\xe9").encode("utf-8"))
+PY
+printf -- '-\nDown\n-\nRight\n-\nRight\n-\nUp\n-\nLeft\n-\nHelp\n-\nA\n-\n' > "$VW/pad"
+for f in sjis utf8; do
+  (cd "$VW/run" && SDL_VIDEODRIVER=dummy ZENTORA_PAD="$VW/pad" ZENTORA_TRACE="$VW/arm-$f" \
+     "$WORK/view-qemu" "$VW/$f.txt" > "$VW/arm-$f.out" 2>&1) || bad "viewer replay of $f.txt: $(tail -3 "$VW/arm-$f.out")"
+  grep -q "^text	0	14	" "$VW/arm-$f" || bad "the console viewer drew no text page of $f.txt"
+  if [ -n "$HOST_VIEW" ]; then
+    (cd "$VW/run" && SDL_VIDEODRIVER=dummy ZENTORA_PAD="$VW/pad" ZENTORA_TRACE="$VW/host-$f" \
+       "$HOST_VIEW" "$VW/$f.txt" > /dev/null 2>&1)
+    cmp -s "$VW/arm-$f" "$VW/host-$f" || bad "the console viewer's trace of $f.txt differs from the host's: $(diff "$VW/arm-$f" "$VW/host-$f" | head -5)"
+  fi
+done
 
 # --- The card package.
 echo "== card package"

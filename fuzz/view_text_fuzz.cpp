@@ -1,0 +1,56 @@
+// The viewer's text decoding and wrapping on any bytes: the encoding found
+// from a window of any size, every screen line advancing, fitting the screen
+// and holding only glyphs the atlas draws, the lines ending exactly at the end
+// of the text, and the index of line starts giving back every line's start.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "display/text.h"
+#include "viewer/text_layout.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // The first byte picks the window: refills inside units and lines.
+  size_t cap = 4 + data[0] % 61;
+  const unsigned char* text = data + 1;
+  long long n = static_cast<long long>(size - 1);
+  std::vector<unsigned char> window(cap);
+  TextSource src;
+  if (!OpenSource(&src, -1, text, n, window.data(), cap)) abort();
+  if (src.start != 0 && src.start != 3) abort();
+  static LineIndex index;
+  IndexReset(&index, src.start);
+  std::vector<long long> starts;
+  long long off = src.start;
+  ViewLine line;
+  while (off < n) {
+    starts.push_back(off);
+    IndexNote(&index, starts.size() - 1, off);
+    long long next = LayoutLine(&src, off, &line);
+    if (next <= off || next > n) abort();
+    if (line.count < 0 || line.count > kLineGlyphs) abort();
+    int lastX = -1;
+    for (int i = 0; i < line.count; ++i) {
+      unsigned c = line.code[i];
+      int width = c < 0x100 ? 10 : 12;
+      if (line.x[i] <= lastX || line.x[i] + width > kLineWidth) abort();
+      lastX = line.x[i];
+      if (c < 0x100 ? SingleByteTwin(static_cast<unsigned char>(c)) == 0 : GlyphIndex(c >> 8, c & 0xFF) < 0) abort();
+    }
+    off = next;
+  }
+  if (off != n) abort();
+  // Every line from its nearest indexed line, as Up and Left find them.
+  for (size_t k = 0; k < starts.size(); ++k) {
+    unsigned long at;
+    long long o;
+    IndexNearest(&index, k, &at, &o);
+    if (at > k) abort();
+    for (; at < k; ++at) o = LayoutLine(&src, o, NULL);
+    if (o != starts[k]) abort();
+  }
+  return 0;
+}

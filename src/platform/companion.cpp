@@ -1,0 +1,133 @@
+// The way between ZENTORA and its companion programs (see companion.h).
+#include "platform/companion.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+namespace plat {
+
+namespace {
+
+const char* const kConsoleProgram = "zentora.gpe";
+
+// Appends one trace field, escaped as every path in the trace is.
+void AppendField(char* line, size_t cap, size_t* n, const char* field) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t o = *n;
+  if (o + 1 < cap) line[o++] = '\t';
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(field); *p != 0; ++p) {
+    bool plain = *p >= 0x20 && *p != 0x7F && *p != '\\';
+    if (o + (plain ? 1 : 4) >= cap) break;
+    if (plain) {
+      line[o++] = static_cast<char>(*p);
+    } else {
+      line[o++] = '\\';
+      line[o++] = 'x';
+      line[o++] = kHex[*p >> 4];
+      line[o++] = kHex[*p & 15];
+    }
+  }
+  line[o] = '\0';
+  *n = o;
+}
+
+// The exec line of the trace, as Exec writes it: folder, program, arguments.
+void TraceExec(const char* prog, char* const argv[]) {
+  if (!Tracing()) return;
+  char cwd[kHostPathMax];
+  if (getcwd(cwd, sizeof cwd) == NULL) snprintf(cwd, sizeof cwd, "?");
+  char line[8192];
+  size_t n = static_cast<size_t>(snprintf(line, sizeof line, "exec"));
+  AppendField(line, sizeof line, &n, cwd);
+  AppendField(line, sizeof line, &n, prog);
+  for (int i = 0; argv[i] != NULL; ++i) AppendField(line, sizeof line, &n, argv[i]);
+  Trace("%s", line);
+}
+
+bool Set(const char* name) {
+  const char* v = getenv(name);
+  return v != NULL && *v != '\0';
+}
+
+// The next program of a replay takes the next script, and the next trace
+// when one is named (else it writes the same trace afresh).
+void GoOnWithNext() {
+  setenv("ZENTORA_PAD", getenv("ZENTORA_PAD_NEXT"), 1);
+  unsetenv("ZENTORA_PAD_NEXT");
+  if (Set("ZENTORA_TRACE_NEXT")) {
+    setenv("ZENTORA_TRACE", getenv("ZENTORA_TRACE_NEXT"), 1);
+    unsetenv("ZENTORA_TRACE_NEXT");
+  }
+}
+
+}  // namespace
+
+void ShareWithCompanions() {
+#ifndef ZENTORA_CONSOLE
+  char self[kHostPathMax];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = '\0';
+    setenv("ZENTORA_PROGRAM", self, 1);
+  }
+  if (g_plat.rootLen > 0) setenv("ZENTORA_ROOT", g_plat.root, 1);
+  char scale[8];
+  snprintf(scale, sizeof scale, "%d", g_plat.scale);
+  setenv("ZENTORA_SCALE", scale, 1);
+#endif
+}
+
+bool TakeNextScript() {
+  // Run by hand, the companion's script is its own.
+  if (!Set("ZENTORA_PROGRAM") || !Set("ZENTORA_PAD")) return true;
+  // Started by ZENTORA: ZENTORA's own script was for ZENTORA.
+  if (!Set("ZENTORA_PAD_NEXT")) return false;
+  GoOnWithNext();
+  return true;
+}
+
+bool ConsolePathOf(const char* given, char* out, size_t size) {
+  // A relative name typed by hand is the caller's, as ZENTORA's paths are.
+  char full[kHostPathMax];
+  if (!FromCaller(given, full, sizeof full)) return false;
+  const char* p = full;
+  given = full;
+  size_t n = static_cast<size_t>(g_plat.rootLen);
+  if (n > 0 && strncmp(given, g_plat.root, n) == 0 && given[n] == '/') p = given + n;
+  int w = snprintf(out, size, "%s", p);
+  return w >= 0 && static_cast<size_t>(w) < size;
+}
+
+void StartZentora() {
+  ReturnToStartDir();
+  char name[] = "zentora.gpe";
+  char* argv[] = {name, NULL};
+  const char* prog = kConsoleProgram;
+#ifndef ZENTORA_CONSOLE
+  // A desktop: the binary that started the companion, else a zentora.gpe
+  // beside it as on the console; neither means it was started by hand.
+  static char host[kHostPathMax];
+  if (Set("ZENTORA_PROGRAM")) {
+    snprintf(host, sizeof host, "%s", getenv("ZENTORA_PROGRAM"));
+    prog = host;
+    argv[0] = host;
+  } else if (access(kConsoleProgram, X_OK) != 0) {
+    Exit(0);
+  }
+#endif
+  TraceExec(prog, argv);
+  if (g_plat.replay) {
+    if (!Set("ZENTORA_PAD_NEXT")) Exit(0);
+    GoOnWithNext();
+  }
+  // Not through Exec: the program is a host path, never under the root.
+  execv(prog, argv);
+}
+
+}  // namespace plat

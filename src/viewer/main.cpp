@@ -1,0 +1,96 @@
+// ZENTORA's viewer (view.gpe): shows the text or picture file named by its
+// last argument, the way ZENTORA's associations start a program, and then
+// starts ZENTORA again. It runs in ZENTORA's folder (its association names no
+// folder), so it finds the glyph atlas, the skins and the settings there.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/buttons.h"
+#include "app/context.h"
+#include "app/settings.h"
+#include "app/system_menu.h"
+#include "display/font_atlas.h"
+#include "launcher/skins.h"
+#include "platform/companion.h"
+#include "platform/platform.h"
+#include "viewer/picture_view.h"
+#include "viewer/text_view.h"
+#include "viewer/view_screen.h"
+#include "viewer/view_texts.h"
+
+namespace {
+
+void PrintHelp() {
+  printf(
+      "zentora_view: the text and picture viewer of ZENTORA (view.gpe on the card).\n"
+      "\n"
+      "usage: zentora_view [--root DIR] [--scale N] FILE\n"
+      "\n"
+      "Shows FILE: pictures (.png .jpg .jpeg .bmp .gif) and any other file as text\n"
+      "(UTF-8 or Shift-JIS). Then it starts ZENTORA again: the program named by\n"
+      "ZENTORA_PROGRAM (ZENTORA sets it for the programs it starts), else\n"
+      "./zentora.gpe. FILE is a host path; one inside the storage root is shown\n"
+      "as the console path it stands for. The options and the environment are\n"
+      "ZENTORA's (zentora --help); ZENTORA_PAD_NEXT, when set, is the pad script.\n"
+      "\n"
+      "keys:  Up Down  one line      Left Right  one page\n"
+      "       a, Return  back to ZENTORA          F1  help\n");
+}
+
+bool IsOption(const char* a) { return strncmp(a, "--", 2) == 0 || strcmp(a, "-h") == 0; }
+
+bool TakesValue(const char* a) { return strcmp(a, "--root") == 0 || strcmp(a, "--scale") == 0; }
+
+// The file is the last argument, as associated programs are given it; an
+// option or an option's value is not.
+const char* FileArgument(int argc, char** argv) {
+  if (argc < 2) return NULL;
+  const char* last = argv[argc - 1];
+  if (IsOption(last)) return NULL;
+  if (argc >= 3 && TakesValue(argv[argc - 2])) return NULL;
+  return last;
+}
+
+void StartUpViewer() {
+  unsetenv("ZENTORA_START_FAILED");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) FailStart("SDL", SDL_GetError());
+  if (!plat::VideoDriverUsable()) plat::Exit(1);
+  App.ScreenSurface = plat::SetVideoMode(kScreenW, kScreenH, 16, 0);
+  if (App.ScreenSurface == NULL) FailStart("no video mode", SDL_GetError());
+  SDL_ShowCursor(0);
+  App.Pad = plat::PadOpen(0);
+  if (!LoadFontAtlas()) FailStart("cannot load the glyph atlas ./font.dat", SDL_GetError());
+  // ZENTORA's language and skin; the viewer changes neither.
+  int language = 0, mode = 0, skin = 0;
+  LoadSettings(&language, &mode, &skin);
+  App.Language = language;
+  ChooseSkin(skin);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      PrintHelp();
+      return 0;
+    }
+  }
+  const char* file = FileArgument(argc, argv);
+  if (!plat::TakeNextScript()) return 0;
+  int status = plat::Init(file != NULL ? argc - 1 : argc, argv);
+  if (status >= 0) return status;
+  StartUpViewer();
+
+  static char path[plat::kHostPathMax];
+  if (file == NULL || !plat::ConsolePathOf(file, path, sizeof path)) {
+    ShowViewerMessage("", viewtexts::NoFileJa, viewtexts::NoFileEn);
+  } else if (IsPictureName(path)) {
+    ViewPicture(path);
+  } else {
+    ViewText(path);
+  }
+  plat::StartZentora();
+  FailStart("cannot start ZENTORA again", "zentora.gpe");
+}

@@ -1,0 +1,133 @@
+#include "viewer/text_layout.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+// The bytes a unit can take, at most.
+const size_t kUnitMax = 4;
+
+// Reads cap bytes (fewer at the end) at off into the window.
+bool FillWindow(TextSource* s, long long off) {
+  s->windowOff = off;
+  s->windowLen = 0;
+  long long left = s->size - off;
+  size_t want = left < static_cast<long long>(s->windowCap) ? static_cast<size_t>(left) : s->windowCap;
+  if (s->fd < 0) {
+    memcpy(s->window, s->mem + off, want);
+    s->windowLen = want;
+    return true;
+  }
+  if (lseek(s->fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(-1)) return false;
+  while (s->windowLen < want) {
+    ssize_t n = read(s->fd, s->window + s->windowLen, want - s->windowLen);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    // The file became shorter since it was opened: it ends here now.
+    if (n == 0) {
+      s->size = off + static_cast<long long>(s->windowLen);
+      break;
+    }
+    s->windowLen += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size, unsigned char* window, size_t cap) {
+  s->fd = fd;
+  s->mem = mem;
+  s->size = size;
+  s->start = 0;
+  s->encoding = kEncodingUtf8;
+  s->window = window;
+  s->windowCap = cap;
+  s->windowOff = 0;
+  s->windowLen = 0;
+  s->failed = false;
+  if (!FillWindow(s, 0)) {
+    s->failed = true;
+    return false;
+  }
+  int bom = 0;
+  s->encoding = DetectEncoding(s->window, s->windowLen, static_cast<long long>(s->windowLen) >= s->size, &bom);
+  s->start = bom;
+  return true;
+}
+
+const unsigned char* SourceBytes(TextSource* s, long long off, size_t want, size_t* avail) {
+  if (s->failed) return NULL;
+  long long end = s->windowOff + static_cast<long long>(s->windowLen);
+  bool inside = off >= s->windowOff && off <= end;
+  bool enough = inside && (end - off >= static_cast<long long>(want) || end >= s->size);
+  if (!enough && !FillWindow(s, off)) {
+    s->failed = true;
+    return NULL;
+  }
+  *avail = static_cast<size_t>(s->windowOff + static_cast<long long>(s->windowLen) - off);
+  return s->window + (off - s->windowOff);
+}
+
+long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
+  int x = 0;
+  int count = 0;
+  bool afterTab = true;
+  while (off < s->size) {
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, off, kUnitMax, &avail);
+    if (p == NULL) return -1;
+    if (avail == 0) break;  // the file ended sooner
+    TextUnit u;
+    DecodeUnit(s->encoding, p, avail, &u);
+    if (u.kind == kUnitLineEnd) {
+      off += u.length;
+      break;
+    }
+    int width = u.kind == kUnitTab ? kTabStop - x % kTabStop : u.width;
+    if (x + width > kLineWidth && x > 0) break;
+    if (u.kind == kUnitTab) {
+      afterTab = true;
+    } else {
+      for (int g = 0; g < u.glyphs && count < kLineGlyphs; ++g) {
+        if (line != NULL) {
+          line->code[count] = u.code[g];
+          line->x[count] = static_cast<short>(x + g * kSingleStep);
+          line->runStart[count] = afterTab;
+        }
+        afterTab = false;
+        ++count;
+      }
+    }
+    x += width;
+    off += u.length;
+  }
+  if (line != NULL) line->count = count;
+  return off;
+}
+
+void IndexReset(LineIndex* x, long long start) {
+  x->offs[0] = start;
+  x->count = 1;
+  x->stride = 1;
+}
+
+void IndexNote(LineIndex* x, unsigned long line, long long off) {
+  if (line != static_cast<unsigned long>(x->count) * x->stride) return;
+  if (x->count == kIndexSlots) {
+    for (int k = 0; k < kIndexSlots / 2; ++k) x->offs[k] = x->offs[2 * k];
+    x->count = kIndexSlots / 2;
+    x->stride *= 2;
+    if (line != static_cast<unsigned long>(x->count) * x->stride) return;
+  }
+  x->offs[x->count++] = off;
+}
+
+void IndexNearest(const LineIndex* x, unsigned long line, unsigned long* at, long long* off) {
+  unsigned long k = line / x->stride;
+  if (k >= static_cast<unsigned long>(x->count)) k = static_cast<unsigned long>(x->count) - 1;
+  *at = k * x->stride;
+  *off = x->offs[k];
+}

@@ -1,0 +1,61 @@
+// A text file laid out in screen lines: read through a window of bounded
+// size at any offset, wrapped at the screen edge, and an index of line
+// starts kept as the reader goes, so a file of any size opens and pages
+// without reading more than the lines shown.
+#pragma once
+
+#include <stddef.h>
+
+#include "viewer/text_decode.h"
+
+// The text's bytes: a file read through a window, or bytes in memory.
+struct TextSource {
+  int fd;                      // -1: the bytes are mem
+  const unsigned char* mem;
+  long long size;              // bytes of the file (a file that shrinks ends sooner)
+  long long start;             // first byte of the text: after a byte order mark
+  int encoding;
+  unsigned char* window;       // the caller's buffer
+  size_t windowCap;
+  long long windowOff;
+  size_t windowLen;
+  bool failed;                 // a read failed: the text cannot go on
+};
+
+// Sets up a source over fd (or mem when fd is -1) of size bytes, reads the
+// first window and finds the encoding from it. False when the read fails.
+bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size, unsigned char* window, size_t cap);
+// The bytes at off: *avail of them are there (at least min(want, size - off)
+// when want fits the window). NULL when a read failed.
+const unsigned char* SourceBytes(TextSource* s, long long off, size_t want, size_t* avail);
+
+// One screen line: its glyphs and where they stand.
+const int kLineWidth = 320;
+const int kLineGlyphs = 40;  // 32 single-byte glyphs fill a line
+struct ViewLine {
+  int count;
+  unsigned short code[kLineGlyphs];  // single byte (< 0x100) or double-byte code
+  short x[kLineGlyphs];
+  bool runStart[kLineGlyphs];        // the first glyph after a tab (or of the line)
+};
+
+// Lays out the screen line that starts at off (< size) into line (may be
+// NULL); returns where the next one starts, or -1 when a read failed. A line
+// end that follows a full line belongs to it.
+long long LayoutLine(TextSource* s, long long off, ViewLine* line);
+
+// Starts of screen lines, as the reader reaches them: line k * stride at
+// slot k. When the slots are full every other one is dropped and the stride
+// doubles, so the index stays within its slots for any file.
+const int kIndexSlots = 32768;
+struct LineIndex {
+  long long offs[kIndexSlots];
+  int count;
+  unsigned long stride;
+};
+void IndexReset(LineIndex* x, long long start);
+// Records that screen line `line` starts at off (kept when it is the next
+// slot's line).
+void IndexNote(LineIndex* x, unsigned long line, long long off);
+// The nearest recorded line at or before `line`.
+void IndexNearest(const LineIndex* x, unsigned long line, unsigned long* at, long long* off);

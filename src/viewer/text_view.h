@@ -1,0 +1,6 @@
+// The text view: a text file of any size, a page of screen lines at a time.
+#pragma once
+
+// Shows the text file at path (a console path) until A or START, then
+// returns; a file that cannot be shown gets its message and returns too.
+void ViewText(const char* path);

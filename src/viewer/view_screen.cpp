@@ -1,0 +1,60 @@
+#include "viewer/view_screen.h"
+
+#include <string.h>
+
+#include "app/buttons.h"
+#include "app/context.h"
+#include "display/restore.h"
+#include "display/sjis.h"
+#include "display/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+const Uint32 kMessageMs = 2500;
+const Uint32 kHelpMs = 2000;
+const int kHelpX = 65;
+const int kHelpW = 190;
+
+// Characters of a Shift-JIS text as the renderer steps them.
+int Characters(const char* sjis) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  int n = 0;
+  for (size_t i = 0; s[i] != 0; ++n) i += SingleByteTwin(s[i]) != 0 || s[i + 1] == 0 ? 1 : 2;
+  return n;
+}
+
+}  // namespace
+
+void DrawFileName(const char* path, int cutX) {
+  const char* slash = strrchr(path, '/');
+  const char* base = slash != NULL ? slash + 1 : path;
+  char sjis[kPathBuf];
+  char utf8[kPathBuf];
+  size_t n = strlen(base);
+  if (n >= sizeof utf8) n = sizeof utf8 - 1;
+  memcpy(utf8, base, n);
+  utf8[n] = '\0';
+  Utf8ToSjis(utf8, sjis);
+  RestoreRow(kNameY);
+  DrawTextCut(0, kNameY, sjis, cutX);
+}
+
+void ShowViewerMessage(const char* path, const char* ja, const char* en) {
+  const char* text = App.Language == 1 ? en : ja;
+  RestoreScreen();
+  DrawFileName(path, kScreenW);
+  int x = (kScreenW - kTextStep * Characters(text)) / 2;
+  DrawText(x < 0 ? 0 : x, kMessageY, text);
+  plat::Flip(App.ScreenSurface);
+  plat::Delay(kMessageMs);
+}
+
+void ShowViewerHelp(const char (*lines)[41], int count) {
+  int y0 = (kScreenH - kLineHeight * count) / 2;
+  RestoreRect(kHelpX, y0, kHelpW, kLineHeight * count);
+  for (int i = 0; i < count; ++i) DrawText(kHelpX, y0 + kLineHeight * i, lines[i]);
+  plat::Flip(App.ScreenSurface);
+  plat::Delay(kHelpMs);
+  WaitRelease(Button::Help);
+}

@@ -1,0 +1,19 @@
+// What every view of the viewer draws: the file's name on the title row,
+// failure messages, and a help box; all over the skin, like ZENTORA's screens.
+#pragma once
+
+// The rows the views use.
+const int kNameY = 0;
+const int kStatusY = 228;
+const int kMessageY = 114;
+
+// The base name of path (UTF-8, a console path) on the title row, from x 0 up
+// to cutX; the row is restored first.
+void DrawFileName(const char* path, int cutX);
+// The whole screen restored, the name, the text (Shift-JIS) of the language
+// in force centred on the middle row; presented and held 2.5 s.
+void ShowViewerMessage(const char* path, const char* ja, const char* en);
+// A help box of count lines (Shift-JIS, 19 full-width characters each) in
+// the middle of the screen: presented, held 2 s and for as long as Help is
+// held. The caller redraws its page afterwards.
+void ShowViewerHelp(const char (*lines)[41], int count);
