@@ -4,8 +4,6 @@
 
 namespace picturetexts {
 
-extern const char CantOpenJa[40];
-extern const char CantOpenEn[40];
 extern const char UnknownJa[40];
 extern const char UnknownEn[40];
 extern const char BrokenJa[40];
@@ -22,9 +20,9 @@ extern const char ModeFitJa[12];
 extern const char ModeFitEn[12];
 extern const char ModeFullJa[12];
 extern const char ModeFullEn[12];
-extern const char PictureHelpJa[9][41];
-const int kPictureHelpJaCount = 9;
-extern const char PictureHelpEn[9][41];
-const int kPictureHelpEnCount = 9;
+extern const char PictureHelpJa[11][41];
+const int kPictureHelpJaCount = 11;
+extern const char PictureHelpEn[11][41];
+const int kPictureHelpEnCount = 11;
 
 }  // namespace picturetexts

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
@@ -24,24 +25,18 @@
 #include "viewer/picture_scale.h"
 #include "viewer/picture_surface.h"
 #include "viewer/picture_texts.h"
+#include "viewer/view_screen.h"
+#include "viewer/view_texts.h"
 
 namespace {
 
 const Uint32 kFailureMs = 2500;
-const Uint32 kHelpMs = 2000;
 // A press pans by half a screen: what was at the edge stays in sight.
 const int kPanX = kScreenW / 2;
 const int kPanY = kScreenH / 2;
-const int kTextX = 10;
-const int kNameY = 216;    // the name while loading, above the status row
-const int kStatusY = 228;
-const int kFailureY = 96;  // the failure screen: name, message, sizes
-const int kHelpX = 60;
-const int kHelpY = 48;
-const int kHelpW = 200;
-const int kNameChars = 31;  // one row from kTextX
+const int kInfoX = 10;
 
-enum Failure { FailNone = 0, FailOpen, FailUnknown, FailBroken, FailTooLarge };
+enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge };
 
 struct View {
   char path[kPathBuf];
@@ -56,17 +51,17 @@ struct View {
 
 const char* Pick(const char* ja, const char* en) { return App.Language == 1 ? en : ja; }
 
-// The Shift-JIS base name, cut to the characters that fit one row.
-void DisplayName(const char* path, char* out) {
-  const char* slash = strrchr(path, '/');
-  Utf8ToSjis(slash != NULL ? slash + 1 : path, out);
-  size_t i = 0;
-  for (int chars = 0; out[i] != '\0' && chars < kNameChars; ++chars) {
-    unsigned char b = static_cast<unsigned char>(out[i]);
-    bool single = (b >= 0x20 && b <= 0x7E) || (b >= 0xA0 && b <= 0xDF);
-    i += single || out[i + 1] == '\0' ? 1 : 2;
-  }
-  out[i] = '\0';
+// Characters of a Shift-JIS text as the renderer steps them.
+int Characters(const char* sjis) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  int n = 0;
+  for (size_t i = 0; s[i] != 0; ++n) i += SingleByteTwin(s[i]) != 0 || s[i + 1] == 0 ? 1 : 2;
+  return n;
+}
+
+void DrawCentred(int y, const char* sjis) {
+  int x = (kScreenW - kTextStep * Characters(sjis)) / 2;
+  DrawText(x < 0 ? 0 : x, y, sjis);
 }
 
 void FreePicture(View* v) {
@@ -110,19 +105,21 @@ void WriteRow(void* user, int y, const unsigned char* rgb) {
   WritePictureRow(s, 0, y, rgb, s->w);
 }
 
+// The viewer's failure screen: the name on the title row, the message in
+// the middle; a picture too large says how large.
 void ShowFailure(const View* v) {
-  char name[kPathBuf];
-  DisplayName(v->path, name);
   RestoreScreen();
-  DrawText(kTextX, kFailureY, name);
+  DrawFileName(v->path, kScreenW);
   const char* text = NULL;
   switch (v->failure) {
-    case FailOpen: text = Pick(picturetexts::CantOpenJa, picturetexts::CantOpenEn); break;
+    case FailOpen: text = Pick(viewtexts::CantOpenJa, viewtexts::CantOpenEn); break;
+    case FailFolder: text = Pick(viewtexts::FolderJa, viewtexts::FolderEn); break;
+    case FailEmpty: text = Pick(viewtexts::EmptyJa, viewtexts::EmptyEn); break;
     case FailUnknown: text = Pick(picturetexts::UnknownJa, picturetexts::UnknownEn); break;
     case FailTooLarge: text = Pick(picturetexts::TooLargeJa, picturetexts::TooLargeEn); break;
     default: text = Pick(picturetexts::BrokenJa, picturetexts::BrokenEn); break;
   }
-  DrawText(kTextX, kFailureY + 2 * kLineHeight, text);
+  DrawCentred(kMessageY, text);
   if (v->failure == FailTooLarge) {
     // Megabytes rounded up, so a picture just over the limit does not read
     // as equal to it.
@@ -131,7 +128,7 @@ void ShowFailure(const View* v) {
     char line[100];
     snprintf(line, sizeof line, Pick(picturetexts::SizeJa, picturetexts::SizeEn), v->header.width,
              v->header.height, bytes < 0 ? 9999L : (bytes + mb - 1) / mb, kPictureBudget / mb);
-    DrawText(kTextX, kFailureY + 3 * kLineHeight, line);
+    DrawCentred(kMessageY + kLineHeight, line);
   }
   plat::Flip(App.ScreenSurface);
 }
@@ -146,16 +143,10 @@ void Fail(View* v, int failure, const char* why) {
 // The name and a loading line while the decoder runs; over the skin for the
 // first picture, over the last one when browsing.
 void ShowLoading(const View* v, bool first) {
-  char name[kPathBuf];
-  DisplayName(v->path, name);
-  if (first) {
-    RestoreScreen();
-  } else {
-    RestoreRow(kNameY);
-    RestoreRow(kStatusY);
-  }
-  DrawText(kTextX, kNameY, name);
-  DrawText(kTextX, kStatusY, Pick(picturetexts::LoadingJa, picturetexts::LoadingEn));
+  if (first) RestoreScreen();
+  DrawFileName(v->path, kScreenW);
+  RestoreRow(kStatusY);
+  DrawText(kInfoX, kStatusY, Pick(picturetexts::LoadingJa, picturetexts::LoadingEn));
   plat::Flip(App.ScreenSurface);
 }
 
@@ -166,9 +157,20 @@ bool Load(View* v, bool first) {
   v->full = false;
   plat::TraceNames("picture", v->path, NULL);
   char host[plat::kHostPathMax];
-  FILE* f = OpenRegularFile(plat::Host(v->path, host));
+  plat::Host(v->path, host);
+  struct stat st;
+  if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
+    Fail(v, FailFolder, "folder");
+    return false;
+  }
+  FILE* f = OpenRegularFile(host);
   if (f == NULL) {
     Fail(v, FailOpen, "open");
+    return false;
+  }
+  if (fstat(fileno(f), &st) == 0 && st.st_size == 0) {
+    fclose(f);
+    Fail(v, FailEmpty, "empty");
     return false;
   }
   int result = ReadPictureHeader(f, &v->header);
@@ -260,10 +262,10 @@ void ShowPicture(View* v) {
   BlitRegion(c, App.ScreenSurface, 0, 0, 0, 0, kScreenW, kScreenH);
 }
 
+// The viewer's help box, with the picture's name above it and its size,
+// format, place in the folder and mode below.
 void ShowPictureHelp(const View* v) {
   if (v->failure == FailNone) {
-    char name[kPathBuf], info[200];
-    DisplayName(v->path, name);
     PictureNeighbours around;
     FindPictureNeighbours(v->path, &around);
     char format[8];
@@ -271,18 +273,18 @@ void ShowPictureHelp(const View* v) {
     for (char* p = format; *p != '\0'; ++p) *p = static_cast<char>(*p - 'a' + 'A');
     const char* mode = v->full ? Pick(picturetexts::ModeFullJa, picturetexts::ModeFullEn)
                                : Pick(picturetexts::ModeFitJa, picturetexts::ModeFitEn);
+    char info[200];
     snprintf(info, sizeof info, Pick(picturetexts::InfoJa, picturetexts::InfoEn), v->header.width,
              v->header.height, format, around.index, around.count, mode);
-    RestoreRect(0, 0, kScreenW, 2 * kLineHeight);
-    DrawText(kTextX, 0, name);
-    DrawText(kTextX, kLineHeight, info);
+    DrawFileName(v->path, kScreenW);
+    RestoreRow(kStatusY);
+    DrawText(kInfoX, kStatusY, info);
   }
-  const char(*lines)[41] = App.Language == 1 ? picturetexts::PictureHelpEn : picturetexts::PictureHelpJa;
-  const int count = App.Language == 1 ? picturetexts::kPictureHelpEnCount : picturetexts::kPictureHelpJaCount;
-  RestoreRect(kHelpX, kHelpY, kHelpW, count * kLineHeight + 1);
-  for (int i = 0; i < count; ++i) DrawText(kHelpX, kHelpY + i * kLineHeight, lines[i]);
-  plat::Flip(App.ScreenSurface);
-  plat::Delay(kHelpMs);
+  if (App.Language == 1) {
+    ShowViewerHelp(picturetexts::PictureHelpEn, picturetexts::kPictureHelpEnCount);
+  } else {
+    ShowViewerHelp(picturetexts::PictureHelpJa, picturetexts::kPictureHelpJaCount);
+  }
 }
 
 // Left or Right in the fit view: the neighbour by name, if there is one.
@@ -373,7 +375,6 @@ void ViewPicture(const char* path) {
       }
       if (Held(Button::Help)) {
         ShowPictureHelp(&v);
-        WaitRelease(Button::Help);
         ShowPicture(&v);
       }
       plat::Flip(App.ScreenSurface);
