@@ -122,8 +122,8 @@ PATTERNS = {
     "refused.jpg": ("4000x3000 progressive: over the budget",
                     lambda p: save(Image.new("RGB", (4000, 3000), (9, 9, 9)), p, "JPEG", progressive=True)),
     "refused.bmp": ("16001x1: a side too long", lambda p: save(Image.new("RGB", (16001, 1)), p, "BMP")),
-    "refused.gif": ("5000x4000 frame behind a 10x10 screen",
-                    lambda p: gif_with_screen(p, Image.new("RGB", (5000, 4000)), (10, 10))),
+    "refused.gif": ("8000x6000 frame behind a 10x10 screen: over the budget",
+                    lambda p: gif_with_screen(p, Image.new("RGB", (8000, 6000)), (10, 10))),
     "broken.png": ("rgb.png cut in its data", lambda p: cut(p, os.path.join(os.path.dirname(p), "rgb.png"), 0)),
     "broken.jpg": ("a JPEG start and frame, then nothing decodable",
                    lambda p: open(p, "wb").write(bytes.fromhex("ffd8ffc0000b080010001001011100ffda0008010100003f00")

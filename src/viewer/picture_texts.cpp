@@ -28,6 +28,12 @@ const char SizeJa[48] = "%ldx%ld %ldMB(\217\343\214\300%ldMB)";
 // %ldx%ld %ldMB (LIMIT %ldMB)
 const char SizeEn[48] = "%ldx%ld %ldMB (LIMIT %ldMB)";
 
+// %ldx%ld(一辺の上限%d)
+const char SideJa[48] = "%ldx%ld(\210\352\225\323\202\314\217\343\214\300%d)";
+
+// %ldx%ld (SIDE LIMIT %d)
+const char SideEn[48] = "%ldx%ld (SIDE LIMIT %d)";
+
 // 読み込み中
 const char LoadingJa[20] = "\223\307\202\335\215\236\202\335\222\206";
 

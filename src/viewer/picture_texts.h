@@ -12,6 +12,8 @@ extern const char TooLargeJa[40];
 extern const char TooLargeEn[40];
 extern const char SizeJa[48];
 extern const char SizeEn[48];
+extern const char SideJa[48];
+extern const char SideEn[48];
 extern const char LoadingJa[20];
 extern const char LoadingEn[20];
 extern const char InfoJa[48];

@@ -126,8 +126,13 @@ void ShowFailure(const View* v) {
     const long mb = 1024L * 1024L;
     long bytes = PictureBytes(v->header);
     char line[100];
-    snprintf(line, sizeof line, Pick(picturetexts::SizeJa, picturetexts::SizeEn), v->header.width,
-             v->header.height, bytes < 0 ? 9999L : (bytes + mb - 1) / mb, kPictureBudget / mb);
+    if (bytes < 0) {
+      snprintf(line, sizeof line, Pick(picturetexts::SideJa, picturetexts::SideEn), v->header.width,
+               v->header.height, kPictureMaxSide);
+    } else {
+      snprintf(line, sizeof line, Pick(picturetexts::SizeJa, picturetexts::SizeEn), v->header.width,
+               v->header.height, (bytes + mb - 1) / mb, kPictureBudget / mb);
+    }
     DrawCentred(kMessageY + kLineHeight, line);
   }
   plat::Flip(App.ScreenSurface);
