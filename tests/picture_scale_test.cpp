@@ -28,9 +28,12 @@ struct Scaled {
 Scaled* g_scaled;
 Picture* g_source;
 
-void ReadTestRow(void*, int y, unsigned char* rgb) {
+// Odd rows are handed over in place, even rows copied into the buffer.
+const unsigned char* ReadTestRow(void*, int y, unsigned char* buffer) {
   g_scaled->rowsRead.push_back(y);
-  memcpy(rgb, g_source->Row(y), g_source->w * 3);
+  if (y % 2) return g_source->Row(y);
+  memcpy(buffer, g_source->Row(y), g_source->w * 3);
+  return buffer;
 }
 void WriteTestRow(void*, int y, const unsigned char* rgb) {
   g_scaled->rowsWritten.push_back(y);

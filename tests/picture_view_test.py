@@ -165,10 +165,10 @@ os.remove(os.path.join(v.folder, "stripes.png"))
 # --- Refused before decoding (no loading line, nothing shown) with the
 # size and the limit, and broken files, each format; then back to ZENTORA.
 FAILED = [
-    ("refused.png", "too-large", ["TOO LARGE TO SHOW", "4000x3000 46MB (LIMIT 36MB)"]),
-    ("refused.jpg", "too-large", ["TOO LARGE TO SHOW", "4000x3000 69MB (LIMIT 36MB)"]),
+    ("refused.png", "too-large", ["TOO LARGE TO SHOW", "4000x3000 46MB (LIMIT 34MB)"]),
+    ("refused.jpg", "too-large", ["TOO LARGE TO SHOW", "4000x3000 69MB (LIMIT 34MB)"]),
     ("refused.bmp", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
-    ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 36MB)"]),
+    ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 34MB)"]),
     ("broken.png", "decode", ["BROKEN PICTURE"]),
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
@@ -199,7 +199,7 @@ os.rmdir(os.path.join(v.folder, "folder.png"))
 v.language(0)
 v.put("refused.png")
 v.start("refused.png", "-\n")
-check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "4000x3000 46MB(上限36MB)"], "Japanese: %s" % texts(v.trace))
+check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "4000x3000 46MB(上限34MB)"], "Japanese: %s" % texts(v.trace))
 os.remove(os.path.join(v.folder, "refused.png"))
 v.language(1)
 

@@ -271,7 +271,9 @@ long PictureBytes(const PictureHeader& h) {
   if (h.width <= 0 || h.height <= 0 || h.width > kPictureMaxSide || h.height > kPictureMaxSide) return -1;
   // At most 16000 x 16000 x 4 bytes: within a long only on 64 bits, so the
   // sum is made in long long and kept below what a 32-bit long holds.
-  long long bytes = static_cast<long long>(h.width) * h.height * h.bytesPerPixel + h.workBytes;
+  // SDL pads every row of a surface to 4 bytes.
+  long long row = (static_cast<long long>(h.width) * h.bytesPerPixel + 3) / 4 * 4;
+  long long bytes = row * h.height + h.workBytes;
   return bytes > 0x7FFFFFFFLL ? -1 : static_cast<long>(bytes);
 }
 

@@ -7,9 +7,12 @@
 
 enum PictureFormat { PictureUnknown = 0, PicturePng, PictureJpeg, PictureBmp, PictureGif };
 
-// The most the decoded picture and its decoder's working buffers may take:
-// with the program itself (about 9 MB) the viewer stays under 48 MB.
-const long kPictureBudget = 36L * 1024 * 1024;
+// The most the decoded picture and its decoder's working buffers may take
+// (35.7 MB): with the viewer itself (11 MB resident on a desktop, less on
+// the console) its peak stays under 48 MB of the console's 64. That is an
+// 8-megapixel picture with alpha, 11.8 megapixels of baseline JPEG,
+// 5.9 of progressive.
+const long kPictureBudget = 34L * 1024 * 1024;
 // The longest side taken: SDL 1.2 keeps a surface's row length in 16 bits
 // (16000 pixels of 4 bytes are 64000), and the scaler's tables are this long.
 const int kPictureMaxSide = 16000;

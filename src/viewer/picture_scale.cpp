@@ -6,22 +6,22 @@
 
 namespace {
 
-// Positions along the output are counted in 1/4096 of an output pixel. As
-// the picture only shrinks, one source pixel covers at most 4096 of them, so
-// it falls on at most two output pixels: its weights for the first and the
-// second. Every output pixel's weights add up to exactly 4096.
+// Down the picture, positions are counted in 1/4096 of an output row. As
+// the picture only shrinks, one source row covers at most 4096 of them, so
+// it falls on at most two output rows: its weights for the first and the
+// second. Every output row's weights add up to exactly 4096.
 const int kUnitBits = 12;
 const unsigned kUnit = 1u << kUnitBits;
 
 struct Split {
-  unsigned short out;     // the first output pixel it falls on
+  unsigned short out;     // the first output row it falls on
   unsigned short first;   // its weight there
   unsigned short second;  // its weight on the next one (often 0)
 };
 
-// Walks the source pixels, giving each one's split. Position i of the
-// source lies at i * dst * 4096 / src on the output, kept as a quotient and
-// a remainder so no product outgrows 32 bits.
+// Walks the source rows, giving each one's split. Row j lies at
+// j * dst * 4096 / src on the output, kept as a quotient and a remainder so
+// no product outgrows 32 bits.
 struct Walk {
   unsigned src, qStep, rStep, q, r;
 };
@@ -57,41 +57,78 @@ Split NextSplit(Walk* w) {
   return s;
 }
 
-Split g_columns[kPictureMaxSide];
+// Across, exactly: a source pixel is dw long and an output pixel sw long,
+// so an output pixel is a part of one source pixel, whole pixels each of
+// weight dw, and a part of another; its weights add up to sw. Summing the
+// whole pixels plainly and weighting once keeps the work on each source
+// pixel to three additions.
+struct Span {
+  unsigned short first;   // the source pixel it starts in
+  unsigned short part;    // that pixel's weight
+  unsigned short whole;   // whole pixels after it
+  unsigned short rest;    // the weight of the pixel after those (0: none)
+};
+
+Span g_spans[kScaleMaxOut];
 unsigned char g_source[kPictureMaxSide * 3];
-// One source row summed across (4096 times the mean, one slot spare for
-// the last pixel's empty second part), and the two output rows it adds to.
-unsigned g_across[(kScaleMaxOut + 1) * 3];
+// One source row summed across, as 8.8 fixed-point means, and the two
+// output rows it adds to.
+unsigned g_across[kScaleMaxOut * 3];
 unsigned g_rowA[kScaleMaxOut * 3];
 unsigned g_rowB[kScaleMaxOut * 3];
 unsigned char g_output[kScaleMaxOut * 3];
 
-void SumAcross(int sw, int dw) {
-  memset(g_across, 0, sizeof g_across[0] * (dw + 1) * 3);
-  const unsigned char* p = g_source;
-  const Split* s = g_columns;
-  for (int i = 0; i < sw; ++i, p += 3, ++s) {
-    unsigned* a = g_across + 3 * s->out;
-    unsigned w = s->first;
-    a[0] += p[0] * w;
-    a[1] += p[1] * w;
-    a[2] += p[2] * w;
-    if (s->second != 0) {
-      w = s->second;
-      a[3] += p[0] * w;
-      a[4] += p[1] * w;
-      a[5] += p[2] * w;
-    }
+void MakeSpans(unsigned sw, unsigned dw) {
+  for (unsigned x = 0; x < dw; ++x) {
+    unsigned start = x * sw;  // at most 640 x 16000
+    unsigned first = start / dw, into = start - first * dw;
+    unsigned part = dw - into < sw ? dw - into : sw;
+    unsigned left = sw - part;
+    g_spans[x].first = static_cast<unsigned short>(first);
+    g_spans[x].part = static_cast<unsigned short>(part);
+    g_spans[x].whole = static_cast<unsigned short>(left / dw);
+    g_spans[x].rest = static_cast<unsigned short>(left % dw);
   }
 }
 
-// Adds the summed row into the output rows with its two weights. The sums
-// are taken to 8.8 fixed point first: at most 65280, times 4096 a weight.
+// A sum of weights sw, times 255 at most, is brought to a mean in 8.8 fixed
+// point by one multiplication with 2^24 / sw (rounded): within 32 bits,
+// since 255 * sw * (2^24 / sw + 1/2) + 2^15 < 2^32.
+void SumAcross(const unsigned char* row, unsigned sw, int dw) {
+  const unsigned scale = ((1u << 24) + sw / 2) / sw;
+  const unsigned whole = dw;  // the weight of a whole source pixel
+  unsigned* out = g_across;
+  for (int x = 0; x < dw; ++x, out += 3) {
+    const Span& s = g_spans[x];
+    const unsigned char* p = row + 3 * s.first;
+    unsigned r = p[0] * s.part, g = p[1] * s.part, b = p[2] * s.part;
+    p += 3;
+    unsigned wr = 0, wg = 0, wb = 0;
+    for (int n = s.whole; n > 0; --n, p += 3) {
+      wr += p[0];
+      wg += p[1];
+      wb += p[2];
+    }
+    r += wr * whole;
+    g += wg * whole;
+    b += wb * whole;
+    if (s.rest != 0) {
+      r += p[0] * s.rest;
+      g += p[1] * s.rest;
+      b += p[2] * s.rest;
+    }
+    out[0] = (r * scale + 32768) >> 16;
+    out[1] = (g * scale + 32768) >> 16;
+    out[2] = (b * scale + 32768) >> 16;
+  }
+}
+
+// Adds the row's means into the output rows with its two weights: at most
+// 65280 times 4096 in all.
 void SumDown(int n, unsigned first, unsigned second, unsigned* rowA, unsigned* rowB) {
-  for (int k = 0; k < n; ++k) {
-    unsigned v = g_across[k] >> 4;
-    rowA[k] += v * first;
-    if (second != 0) rowB[k] += v * second;
+  for (int k = 0; k < n; ++k) rowA[k] += g_across[k] * first;
+  if (second != 0) {
+    for (int k = 0; k < n; ++k) rowB[k] += g_across[k] * second;
   }
 }
 
@@ -123,9 +160,7 @@ void FitSize(int sw, int sh, int maxW, int maxH, int* dw, int* dh) {
 bool ScaleBox(int sw, int sh, int dw, int dh, PictureRowReader read, void* readUser, PictureRowWriter write,
               void* writeUser) {
   if (dw < 1 || dw > sw || sw > kPictureMaxSide || dw > kScaleMaxOut || dh < 1 || dh > sh) return false;
-  Walk across;
-  StartWalk(&across, static_cast<unsigned>(sw), static_cast<unsigned>(dw));
-  for (int i = 0; i < sw; ++i) g_columns[i] = NextSplit(&across);
+  MakeSpans(static_cast<unsigned>(sw), static_cast<unsigned>(dw));
   const int n = dw * 3;
   unsigned* rowA = g_rowA;  // the output row being filled
   unsigned* rowB = g_rowB;  // the one after it
@@ -147,8 +182,7 @@ bool ScaleBox(int sw, int sh, int dw, int dh, PictureRowReader read, void* readU
       memset(rowB, 0, sizeof g_rowB[0] * n);
       y = s.out;
     }
-    read(readUser, j, g_source);
-    SumAcross(sw, dw);
+    SumAcross(read(readUser, j, g_source), static_cast<unsigned>(sw), dw);
     SumDown(n, s.first, s.second, rowA, rowB);
   }
   Finish(n, rowA);

@@ -8,8 +8,9 @@
 // The widest output ScaleBox makes.
 const int kScaleMaxOut = 640;
 
-// Fills rgb with source row y: R, G, B bytes for each pixel of the row.
-typedef void (*PictureRowReader)(void* user, int y, unsigned char* rgb);
+// Source row y as R, G, B bytes for each pixel of the row: either written
+// into buffer (kPictureMaxSide pixels) or the reader's own bytes, returned.
+typedef const unsigned char* (*PictureRowReader)(void* user, int y, unsigned char* buffer);
 // Takes output row y: R, G, B bytes for each of its pixels.
 typedef void (*PictureRowWriter)(void* user, int y, const unsigned char* rgb);
 

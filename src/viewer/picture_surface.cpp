@@ -95,6 +95,17 @@ void ReadPictureRow(const SDL_Surface* s, int y, int x0, int count, unsigned cha
   }
 }
 
+const unsigned char* PictureRowRgb(const SDL_Surface* s, int y, unsigned char* buffer) {
+  const SDL_PixelFormat* f = s->format;
+  if (f->BytesPerPixel == 3 && (s->flags & SDL_SRCCOLORKEY) == 0 && f->Amask == 0 && f->Rloss == 0 &&
+      f->Gloss == 0 && f->Bloss == 0 && ByteOf(f->Rshift) == 0 && ByteOf(f->Gshift) == 1 &&
+      ByteOf(f->Bshift) == 2 && f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0) {
+    return static_cast<const unsigned char*>(s->pixels) + y * s->pitch;
+  }
+  ReadPictureRow(s, y, 0, s->w, buffer);
+  return buffer;
+}
+
 void WritePictureRow(SDL_Surface* s, int x, int y, const unsigned char* rgb, int count) {
   const SDL_PixelFormat* f = s->format;
   Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;

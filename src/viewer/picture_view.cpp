@@ -95,9 +95,8 @@ SDL_Surface* Decode(FILE* f, int format) {
   return s;
 }
 
-void ReadRow(void* user, int y, unsigned char* rgb) {
-  const SDL_Surface* s = static_cast<const SDL_Surface*>(user);
-  ReadPictureRow(s, y, 0, s->w, rgb);
+const unsigned char* ReadRow(void* user, int y, unsigned char* buffer) {
+  return PictureRowRgb(static_cast<const SDL_Surface*>(user), y, buffer);
 }
 
 void WriteRow(void* user, int y, const unsigned char* rgb) {
