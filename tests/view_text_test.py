@@ -141,6 +141,18 @@ for name, data, want in CASES:
     check(v.status == 0 and got and rows(got[0])[:len(want)] == want,
           "%s: first rows %r, wanted %r (status %s)" % (name, got and rows(got[0])[:len(want)], want, v.status))
 
+# The path: a host path inside the storage root (as ZENTORA passes it) and
+# the console path it stands for open the same file; any other path is a
+# console path under the root.
+v.file("docs/p.txt", b"under the root\n")
+for given in (v.root + "/mnt/sd/docs/p.txt", "/mnt/sd/docs/p.txt"):
+    got = pages(v.start([given], "-\n"))
+    check(got and rows(got[0]) == ["under the root"] and "text\t0\t0\tp.txt" in v.trace, "path %s: %r" % (given, got))
+open(v.dir + "/elsewhere.txt", "w").write("outside\n")
+v.start([v.dir + "/elsewhere.txt"], "-\n")
+check("CAN'T OPEN FILE" in [l.split("\t")[3] for l in v.trace if l.startswith("text")],
+      "a host path outside the root was not taken as a console path")
+
 # Double-byte glyphs stand 12 pixels apart: no stroke of one lies under the
 # next (black background, no skin).
 try:

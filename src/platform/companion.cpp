@@ -77,9 +77,11 @@ void ShareWithCompanions() {
     setenv("ZENTORA_PROGRAM", self, 1);
   }
   if (g_plat.rootLen > 0) setenv("ZENTORA_ROOT", g_plat.root, 1);
-  char scale[8];
-  snprintf(scale, sizeof scale, "%d", g_plat.scale);
-  setenv("ZENTORA_SCALE", scale, 1);
+  if (g_plat.scale != 1) {
+    char scale[8];
+    snprintf(scale, sizeof scale, "%d", g_plat.scale);
+    setenv("ZENTORA_SCALE", scale, 1);
+  }
 #endif
 }
 
@@ -97,9 +99,8 @@ bool ConsolePathOf(const char* given, char* out, size_t size) {
   char full[kHostPathMax];
   if (!FromCaller(given, full, sizeof full)) return false;
   const char* p = full;
-  given = full;
   size_t n = static_cast<size_t>(g_plat.rootLen);
-  if (n > 0 && strncmp(given, g_plat.root, n) == 0 && given[n] == '/') p = given + n;
+  if (n > 0 && strncmp(full, g_plat.root, n) == 0 && full[n] == '/') p = full + n;
   int w = snprintf(out, size, "%s", p);
   return w >= 0 && static_cast<size_t>(w) < size;
 }

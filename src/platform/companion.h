@@ -4,8 +4,8 @@
 // On the console the companion runs in ZENTORA's own folder (its association
 // names no folder) and starts ./zentora.gpe there. On a desktop ZENTORA
 // leaves in its environment what a companion needs: ZENTORA_PROGRAM (its own
-// binary), ZENTORA_ROOT and ZENTORA_SCALE (the storage root and scale it
-// runs with), so the companion shares the root and scale and starts the same
+// binary), ZENTORA_ROOT (its storage root) and ZENTORA_SCALE (its scale, when
+// not 1), so the companion shares the root and scale and starts the same
 // binary again, which takes them from the same environment.
 #pragma once
 

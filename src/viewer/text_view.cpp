@@ -151,6 +151,45 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
   return true;
 }
 
+// The four moves. Each is false when a read failed, and sets *moved when the
+// page changed (nothing happens at either end of the text).
+bool LineUp(TextView* v, bool* moved) {
+  if (v->topLine == 0) return true;
+  *moved = true;
+  return GoToLine(v, v->topLine - 1);
+}
+
+bool LineDown(TextView* v, bool* moved) {
+  // Not past the point where the last line is on the page.
+  if (v->pageEnd >= v->src.size) return true;
+  *moved = true;
+  ++v->topLine;
+  v->lineStart[0] = v->lineStart[1];
+  return LayoutPage(v);
+}
+
+bool PageBack(TextView* v, bool* moved) {
+  if (v->topLine == 0) return true;
+  *moved = true;
+  return GoToLine(v, v->topLine > static_cast<unsigned long>(kRows) ? v->topLine - kRows : 0);
+}
+
+bool PageOn(TextView* v, bool* moved) {
+  if (v->pageEnd >= v->src.size) return true;
+  *moved = true;
+  v->topLine += static_cast<unsigned long>(v->rows);
+  v->lineStart[0] = v->pageEnd;
+  return LayoutPage(v);
+}
+
+struct Move {
+  Button::Value button;
+  bool (*step)(TextView*, bool*);
+};
+// In the order they are read in every pass.
+const Move kMoves[] = {
+    {Button::Up, LineUp}, {Button::Down, LineDown}, {Button::Left, PageBack}, {Button::Right, PageOn}};
+
 }  // namespace
 
 void ViewText(const char* path) {
@@ -166,47 +205,21 @@ void ViewText(const char* path) {
   if (ok) DrawPage(v);
   while (ok) {
     RefreshPad();
-    bool moved = false;
     if (Held(Button::Help)) {
       ShowViewerHelp(App.Language == 1 ? viewtexts::TextHelpEn : viewtexts::TextHelpJa,
                      App.Language == 1 ? viewtexts::kTextHelpEnCount : viewtexts::kTextHelpJaCount);
-      moved = true;
+      DrawPage(v);
     }
-    if (Held(Button::Up)) {
-      if (v->topLine > 0) ok = GoToLine(v, v->topLine - 1), moved = true;
-      if (ok && moved) DrawPage(v), moved = false;
-      WaitRelease(Button::Up);
-    }
-    if (ok && Held(Button::Down)) {
-      if (v->pageEnd < v->src.size) {
-        ++v->topLine;
-        v->lineStart[0] = v->lineStart[1];
-        ok = LayoutPage(v);
-        moved = true;
-      }
-      if (ok && moved) DrawPage(v), moved = false;
-      WaitRelease(Button::Down);
-    }
-    if (ok && Held(Button::Left)) {
-      if (v->topLine > 0) {
-        ok = GoToLine(v, v->topLine > static_cast<unsigned long>(kRows) ? v->topLine - kRows : 0);
-        moved = true;
-      }
-      if (ok && moved) DrawPage(v), moved = false;
-      WaitRelease(Button::Left);
-    }
-    if (ok && Held(Button::Right)) {
-      if (v->pageEnd < v->src.size) {
-        v->topLine += static_cast<unsigned long>(v->rows);
-        v->lineStart[0] = v->pageEnd;
-        ok = LayoutPage(v);
-        moved = true;
-      }
-      if (ok && moved) DrawPage(v), moved = false;
-      WaitRelease(Button::Right);
+    // A move is drawn at once; its button is then waited for, so one press
+    // is one move however long it is held.
+    for (size_t i = 0; ok && i < sizeof kMoves / sizeof kMoves[0]; ++i) {
+      if (!Held(kMoves[i].button)) continue;
+      bool moved = false;
+      ok = kMoves[i].step(v, &moved);
+      if (ok && moved) DrawPage(v);
+      WaitRelease(kMoves[i].button);
     }
     if (!ok) break;
-    if (moved) DrawPage(v);
     if (Held(Button::A)) {
       WaitRelease(Button::A);
       break;

@@ -14,7 +14,8 @@ namespace {
 const Uint32 kMessageMs = 2500;
 const Uint32 kHelpMs = 2000;
 const int kHelpX = 65;
-const int kHelpW = 190;
+const int kHelpW = 192;  // 19 glyphs 10 pixels apart, the last one 12 wide
+const int kHelpMargin = 6;
 
 // Characters of a Shift-JIS text as the renderer steps them.
 int Characters(const char* sjis) {
@@ -51,8 +52,10 @@ void ShowViewerMessage(const char* path, const char* ja, const char* en) {
 }
 
 void ShowViewerHelp(const char (*lines)[41], int count) {
-  int y0 = (kScreenH - kLineHeight * count) / 2;
-  RestoreRect(kHelpX, y0, kHelpW, kLineHeight * count);
+  // On the text view's rows (14 + 12 k), with a margin of skin around it,
+  // a whole row above: the page under it stays apart, and no row is cut.
+  const int y0 = 50;
+  RestoreRect(kHelpX - kHelpMargin, y0 - kLineHeight, kHelpW + 2 * kHelpMargin, kLineHeight * (count + 1));
   for (int i = 0; i < count; ++i) DrawText(kHelpX, y0 + kLineHeight * i, lines[i]);
   plat::Flip(App.ScreenSurface);
   plat::Delay(kHelpMs);

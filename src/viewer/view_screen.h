@@ -13,7 +13,7 @@ void DrawFileName(const char* path, int cutX);
 // The whole screen restored, the name, the text (Shift-JIS) of the language
 // in force centred on the middle row; presented and held 2.5 s.
 void ShowViewerMessage(const char* path, const char* ja, const char* en);
-// A help box of count lines (Shift-JIS, 19 full-width characters each) in
-// the middle of the screen: presented, held 2 s and for as long as Help is
+// A help box of count lines (Shift-JIS, 19 full-width characters each)
+// from y 50, on a clear margin of skin: presented, held 2 s and for as long as Help is
 // held. The caller redraws its page afterwards.
 void ShowViewerHelp(const char (*lines)[41], int count);

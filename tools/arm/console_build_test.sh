@@ -128,6 +128,9 @@ HOST_VIEW=""
 VW="$WORK/view-replay"
 rm -rf "$VW"; mkdir -p "$VW/run"
 cp -r "$BUILD/run/font.dat" "$BUILD/run/skin" "$VW/run/"
+# ZENTORA to go back to (the replay ends there, on both builds).
+printf '#!/bin/sh\n' > "$VW/run/zentora.gpe"
+chmod +x "$VW/run/zentora.gpe"
 python3 - "$VW" <<'PY'
 import sys
 d = sys.argv[1]

@@ -1,0 +1,77 @@
+// The viewer's text layout without a screen: the encoding found from a
+// sample, and the index of line starts across its compactions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "viewer/text_layout.h"
+
+namespace {
+
+struct Sample {
+  const char* name;
+  std::string bytes;
+  bool whole;
+  int encoding;
+  int bom;
+};
+
+TEST(ViewLayout, FindsTheEncodingFromASample) {
+  const std::string a = "\xe3\x81\x82";  // あ in UTF-8
+  const Sample cases[] = {
+      {"ASCII", "abc\n", true, kEncodingUtf8, 0},
+      {"UTF-8", "x" + a + "\n", true, kEncodingUtf8, 0},
+      {"byte order mark", "\xef\xbb\xbf" "abc", true, kEncodingUtf8, 3},
+      {"byte order mark before Shift-JIS bytes", "\xef\xbb\xbf\x82\xa0", true, kEncodingUtf8, 3},
+      {"Shift-JIS", "\x82\xa0\x82\xa2", true, kEncodingSjis, 0},
+      {"a UTF-8 character cut by the end of the sample", "xy" + a.substr(0, 2), false, kEncodingUtf8, 0},
+      {"the same cut at the end of the file", "xy" + a.substr(0, 2), true, kEncodingSjis, 0},
+      {"a cut lead byte alone", "xy\xe3", false, kEncodingUtf8, 0},
+      {"a cut sequence with a wrong byte", "xy\xe3\x41", false, kEncodingSjis, 0},
+      {"an overlong form", "\xc1\x81", true, kEncodingSjis, 0},
+      {"a surrogate", "\xed\xa0\x80", true, kEncodingSjis, 0},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", true, kEncodingSjis, 0},
+      {"a four-byte character", "\xf0\x9f\x98\x80", true, kEncodingUtf8, 0},
+  };
+  for (const Sample& c : cases) {
+    int bom = -1;
+    int e = DetectEncoding(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), c.whole, &bom);
+    EXPECT_EQ(e, c.encoding) << c.name;
+    EXPECT_EQ(bom, c.bom) << c.name;
+  }
+}
+
+// More screen lines than the index has slots: it drops every other start and
+// doubles its stride, and every line is still found from its nearest start.
+TEST(ViewLayout, IndexKeepsEveryLineReachableBeyondItsSlots) {
+  std::string text;
+  for (int i = 0; i < 3 * kIndexSlots + 77; ++i) text += std::string(1 + i % 40, 'a' + i % 26) + "\n";
+  std::vector<unsigned char> window(512);
+  TextSource src;
+  ASSERT_TRUE(OpenSource(&src, -1, reinterpret_cast<const unsigned char*>(text.data()),
+                         static_cast<long long>(text.size()), window.data(), window.size()));
+  static LineIndex index;
+  IndexReset(&index, src.start);
+  std::vector<long long> starts;
+  for (long long off = 0; off < src.size;) {
+    starts.push_back(off);
+    IndexNote(&index, starts.size() - 1, off);
+    off = LayoutLine(&src, off, nullptr);
+    ASSERT_GT(off, starts.back());
+  }
+  ASSERT_GT(starts.size(), 2u * kIndexSlots);
+  EXPECT_EQ(index.stride, 4u);
+  EXPECT_LE(index.count, kIndexSlots);
+  for (size_t k = 0; k < starts.size(); k += 997) {
+    unsigned long at;
+    long long off;
+    IndexNearest(&index, k, &at, &off);
+    ASSERT_LE(at, k);
+    EXPECT_LT(k - at, index.stride) << "line " << k;
+    for (; at < k; ++at) off = LayoutLine(&src, off, nullptr);
+    EXPECT_EQ(off, starts[k]) << "line " << k;
+  }
+}
+
+}  // namespace
