@@ -193,6 +193,15 @@ for name, why, message in [("empty.png", "empty", "EMPTY FILE"), ("folder.png", 
     v.start(name, "-\n")
     check(fields(v.trace, "picture-failed") == [[why]] and texts(v.trace)[-1] == message and ended(v),
           "%s: %s %s" % (name, fields(v.trace, "picture-failed"), texts(v.trace)))
+# A path longer than the viewer's 499 bytes: cut, it would be a folder.
+deep = os.path.join("d" * 57, *(["e" * 60] * 7))
+check(len("/mnt/sd/photos/" + deep) == 499, "the deep folder is not 499 bytes")
+os.makedirs(os.path.join(v.folder, deep))
+shutil.copy(os.path.join(FILES, "rgb.png"), os.path.join(v.folder, deep, "rgb.png"))
+v.start(os.path.join(deep, "rgb.png"), "-\n")
+check(fields(v.trace, "picture-failed") == [["open"]] and texts(v.trace)[-2:] == ["rgb.png", "CAN'T OPEN FILE"]
+      and ended(v), "a 507-byte path: %s %s" % (fields(v.trace, "picture-failed"), texts(v.trace)))
+shutil.rmtree(os.path.join(v.folder, "d" * 57))
 os.remove(os.path.join(v.folder, "empty.png"))
 os.rmdir(os.path.join(v.folder, "folder.png"))
 # Japanese.

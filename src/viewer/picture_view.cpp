@@ -17,7 +17,6 @@
 #include "app/context.h"
 #include "app/regular_file.h"
 #include "display/restore.h"
-#include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
 #include "viewer/picture_folder.h"
@@ -335,6 +334,14 @@ void ViewPicture(const char* path) {
   if (App.ScreenSurface == NULL) return;
   static View v;
   memset(&v, 0, sizeof v);
+  // A path longer than the view keeps would name another file once cut:
+  // only its end, with the name the message shows, is kept.
+  const size_t length = strlen(path);
+  if (length >= sizeof v.path) {
+    snprintf(v.path, sizeof v.path, "%s", path + length - (sizeof v.path - 1));
+    Fail(&v, FailOpen, "open");
+    return;
+  }
   snprintf(v.path, sizeof v.path, "%s", path);
   v.canvas = ScreenLike(kScreenW, kScreenH);
   if (v.canvas == NULL) {
