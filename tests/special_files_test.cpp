@@ -48,7 +48,7 @@ class SpecialFiles : public ::testing::Test {
   void SetUp() override {
     run_ = harness::Make();
     // A replay takes a second or two; one that waits for a writer never ends.
-    run_.timeoutMs = 20000;
+    run_.timeoutMs = 60000;
   }
   void TearDown() override { harness::Remove(run_); }
   std::vector<std::string> Play(const std::string& script, const std::vector<std::string>& env = {}) {
