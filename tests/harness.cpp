@@ -108,7 +108,7 @@ std::vector<std::string> Start(Run& r, const std::string& script, const std::vec
   for (int waited = 0;; waited += 10) {
     pid_t w = waitpid(pid, &st, WNOHANG);
     if (w == pid) break;
-    if (waited > 120000) {
+    if (waited > r.timeoutMs) {
       kill(pid, SIGKILL);
       waitpid(pid, &st, 0);
       ADD_FAILURE() << "zentora did not finish its replay";

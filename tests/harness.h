@@ -14,6 +14,7 @@ struct Run {
   std::string trace;    // dir + "/trace"
   std::string pad;      // dir + "/pad"
   int status = -1;      // exit status of the last Start
+  int timeoutMs = 120000;  // a Start taking longer hangs: killed, and the test fails
   std::string stderrText;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "platform/pad_script.h"
 
 namespace {
@@ -34,6 +35,14 @@ TEST(PadScript, LinesParseToTheirStateCountOrRefusal) {
       {"A -2", K::Bad, 0, 0},
       {"A 3x", K::Bad, 0, 0},
       {"A 99999999999999999999999", K::Bad, 0, 0},  // out of range, not wrapped
+      // Counts run from 1 to 2147483647 on every machine, whatever the
+      // width of its long: one past is as bad as one of 23 digits.
+      {"A 2147483647", K::State, 1u << 12, 2147483647L},
+      {"A 2147483648", K::Bad, 0, 0},
+      {"A 4294967297", K::Bad, 0, 0},
+      {"A 0002", K::State, 1u << 12, 2},
+      {"A +3", K::Bad, 0, 0},     // digits only
+      {"A 3 ", K::State, 1u << 12, 3},
       {"up", K::Bad, 0, 0},      // names are case-sensitive
       {"A B", K::Bad, 0, 0},
   };
@@ -59,6 +68,20 @@ TEST(PadScript, ShotTakesTheRestOfTheLineAsItsFile) {
   // A file name longer than the field is refused, not cut.
   std::string longName = "shot /" + std::string(1100, 'x');
   EXPECT_EQ(plat::ParsePadLine(longName.data()).kind, plat::PadLineKind::Bad);
+}
+
+// A NUL byte in a line is refused like any bad line (read as text, the line
+// would end there: "Start\0junk" pressed Start), naming the line.
+TEST(PadScript, LineHoldingANulByteIsABadLine) {
+  harness::Run r = harness::Make();
+  for (const std::string& line : {std::string("Start\0junk", 10), std::string("-\0", 2), std::string("\0", 1),
+                                  std::string("# a comment\0", 12)}) {
+    std::vector<std::string> t = harness::Start(r, "-\n" + line + "\n-\n");
+    EXPECT_EQ(r.status, 2) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(":2: not a pad line"), std::string::npos) << r.stderrText;
+    EXPECT_TRUE(harness::Grep(t, "flip").empty()) << "ran the script";
+  }
+  harness::Remove(r);
 }
 
 }  // namespace

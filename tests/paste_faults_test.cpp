@@ -295,12 +295,12 @@ TEST_F(PasteFaults, MoveKeepsASourceThatChangedWhileItWasCopied) {
     EXPECT_EQ(e.message, Msg(1, MsgCantMove));
     EXPECT_TRUE(e.heldAfterFlip);
     EXPECT_FALSE(e.unlinked);
-    // The copy of what was opened stays, and the clipboard still holds the move.
-    EXPECT_TRUE(Get(copied) == bytes);
+    // No copy is left (it may hold neither version), and the clipboard still
+    // holds the move.
+    EXPECT_FALSE(Exists(copied));
     EXPECT_EQ(App.ClipboardMode, kClipMove);
     EXPECT_EQ(App.ClipboardPath, source);
     opsfix::Tree after = opsfix::Snapshot(root_);
-    after.erase(copied);
     if (c.after != nullptr) {
       EXPECT_EQ(Get(source), c.after);
     } else if (Exists(source)) {
@@ -309,7 +309,6 @@ TEST_F(PasteFaults, MoveKeepsASourceThatChangedWhileItWasCopied) {
     after.erase(source);
     before.erase(source);
     EXPECT_EQ(after, before) << "nothing else changed, no temporary file left";
-    ASSERT_EQ(unlink(Host(copied).c_str()), 0);
   }
   // Left alone, the same move deletes the source.
   Put(source, bytes);

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -220,6 +221,80 @@ TEST_F(SettingsFile, LinkedSettingsFileIsWrittenThroughTheLink) {
     LoadSettings(&l, &m, &s);
     EXPECT_EQ(l * 100 + m * 10 + s, 10 + (c.exists ? 4 : 6)) << c.name;
     EXPECT_EQ(system("ls keep | grep -q '\\.new$'"), 256) << c.name << ": a new file was left behind";
+  }
+}
+
+// A file named <target>.new beside a linked settings file may be a user's
+// own: the save never takes it for a leftover of its own.
+TEST_F(SettingsFile, LinkedSettingsNeverCostAUsersFile) {
+  struct Case {
+    const char* name;
+    const char* setup;  // shell, run in the working folder: the user's keep/data.bin.new
+  };
+  const Case cases[] = {
+      {"a plain file", "printf 'mine' > keep/data.bin.new"},
+      {"a read-only file", "printf 'mine' > keep/data.bin.new && chmod 0444 keep/data.bin.new"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(system("rm -rf keep zentora.sav && mkdir keep"), 0);
+    harness::WriteFile(run_.run + "/keep/data.bin", std::string("\x01\x00\x04", 3));
+    ASSERT_EQ(system(c.setup), 0) << c.name;
+    ASSERT_EQ(symlink("keep/data.bin", "zentora.sav"), 0);
+    SaveSettings(0, 1, SkinAny);
+    EXPECT_EQ(harness::ReadFile(run_.run + "/keep/data.bin.new"), "mine") << c.name;
+    EXPECT_EQ(harness::ReadFile(run_.run + "/keep/data.bin"), std::string("\x00\x01\x04", 3)) << c.name;
+    struct stat st;
+    ASSERT_EQ(lstat("zentora.sav", &st), 0) << c.name;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+  }
+}
+
+// A settings file this process may not open for writing is left exactly as
+// it is; one it may write keeps its permission bits (and owner) when it is
+// replaced by the new file.
+TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "saving as another user needs root";
+  const uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool asNobody;  // saved by an ordinary user who owns the file
+    bool written;
+  };
+  const Case cases[] = {
+      {"read-only, an ordinary user", 0444, true, false},
+      {"owner may write, group read", 0640, true, true},
+      {"owner only", 0600, true, true},
+      {"read-only, root may still write", 0444, false, true},
+  };
+  ASSERT_EQ(chmod(run_.dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(run_.run.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    unlink("zentora.sav");
+    Put(std::string("\x01\x00\x00", 3));
+    ASSERT_EQ(chown("zentora.sav", c.asNobody ? kNobody : 0, c.asNobody ? kNobody : 0), 0);
+    ASSERT_EQ(chmod("zentora.sav", c.mode), 0);
+    struct stat before;
+    ASSERT_EQ(stat("zentora.sav", &before), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+      SaveSettings(0, 0, SkinAny);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    struct stat after;
+    ASSERT_EQ(stat("zentora.sav", &after), 0);
+    EXPECT_EQ(Get(), c.written ? std::string("\x00\x00\x00", 3) : std::string("\x01\x00\x00", 3)) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+    if (!c.written) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    }
+    EXPECT_FALSE(Exists("zentora.sav.new")) << c.name;
   }
 }
 

@@ -19,3 +19,11 @@ FILE* OpenRegularFile(const char* path) {
   if (f == NULL) close(fd);
   return f;
 }
+
+SDL_RWops* OpenRegularStream(const char* path) {
+  FILE* f = OpenRegularFile(path);
+  if (f == NULL) return NULL;
+  SDL_RWops* rw = SDL_RWFromFP(f, 1);
+  if (rw == NULL) fclose(f);
+  return rw;
+}

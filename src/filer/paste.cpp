@@ -307,46 +307,70 @@ int OpenSource(const char* path, long long* size) {
   return fd;
 }
 
-// What the source was when it was opened, to tell before a move deletes it
-// that its name still holds that very file, unchanged.
-struct SourceIdentity {
+// What a file is: which file (device, inode) and, to tell that it was not
+// written meanwhile, its size and its modification and change times. The
+// change time cannot be set back by any program, so a rewrite of the same
+// size whose modification time was put back (touch -r, a tool that keeps
+// times) still shows.
+struct FileIdentity {
   dev_t dev;
   ino_t ino;
   long long size;
   time_t mtime;
   long mtimeNsec;  // 0 where the C library keeps no nanoseconds
+  time_t ctime;
+  long ctimeNsec;
 };
-SourceIdentity g_source;
+FileIdentity g_source;   // the source, as opened
+FileIdentity g_written;  // the copy, as written and flushed
 
-void FillIdentity(const struct stat& st, SourceIdentity* id) {
+void FillIdentity(const struct stat& st, FileIdentity* id) {
   id->dev = st.st_dev;
   id->ino = st.st_ino;
   id->size = static_cast<long long>(st.st_size);
   id->mtime = st.st_mtime;
+  id->ctime = st.st_ctime;
 #ifdef _STATBUF_ST_NSEC
   id->mtimeNsec = st.st_mtim.tv_nsec;
+  id->ctimeNsec = st.st_ctim.tv_nsec;
 #else
   id->mtimeNsec = 0;
+  id->ctimeNsec = 0;
 #endif
 }
 
-bool RememberSource(int fd, SourceIdentity* id) {
+bool IdentityOf(int fd, FileIdentity* id) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   FillIdentity(st, id);
   return true;
 }
 
-// False when the name is gone, or holds another file (saved over it), or
-// the same file grown, cut or rewritten since it was opened: deleting it
-// then would lose what was never copied.
-bool SourceUnchanged(const char* path, const SourceIdentity& opened) {
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.size == b.size;
+}
+
+bool Unchanged(const FileIdentity& a, const FileIdentity& b) {
+  return SameFile(a, b) && a.mtime == b.mtime && a.mtimeNsec == b.mtimeNsec && a.ctime == b.ctime &&
+         a.ctimeNsec == b.ctimeNsec;
+}
+
+// Whether the name holds that very file (device, inode, size); with whole
+// set, also unwritten since (both times).
+bool NameHolds(const char* path, const FileIdentity& id, bool whole) {
   struct stat st;
   if (plat::Lstat(path, &st) != 0) return false;
-  SourceIdentity now;
+  FileIdentity now;
   FillIdentity(st, &now);
-  return now.dev == opened.dev && now.ino == opened.ino && now.size == opened.size &&
-         now.mtime == opened.mtime && now.mtimeNsec == opened.mtimeNsec;
+  return whole ? Unchanged(now, id) : SameFile(now, id);
+}
+
+// The file read from, as it is now, against what it was when opened: any
+// write to it meanwhile (even one that put its times back) means the copy
+// may hold some old and some new bytes.
+bool ReadFileUnchanged(int in, const FileIdentity& opened) {
+  FileIdentity now;
+  return IdentityOf(in, &now) && Unchanged(now, opened);
 }
 
 // After the fsync: does the card hold as many bytes as the source had? A
@@ -377,18 +401,36 @@ bool FitsFileSystem(long long size) {
   return static_cast<long>(fs.f_type) != kFatMagic || size <= kFatLargestFile;
 }
 
-// Everything after the screen shows what will happen. False when nothing
-// was changed (the temporary file, if any, is gone again).
-bool CopyToDestination(int anchor, int in, long long size) {
-  if (!EnoughSpace(size) || !FitsFileSystem(size)) return false;
+// How a paste ended.
+enum PasteEnd {
+  kPasteDone,
+  kPasteFailed,         // nothing changed: the copy, if any, is gone again
+  kPasteSourceChanged,  // the source was written, replaced or removed meanwhile: copy gone
+  kPasteNotNamed,       // the final name does not hold the copy: nothing more touched
+  kPasteSourceKept      // a move whose source could not be deleted: both stay
+};
+
+// Removes the copy under its final name, but only while that name still
+// holds the very file written: anything else there is not ours.
+void RemoveCopy(const FileIdentity& written) {
+  if (NameHolds(g_names.dest, written, false)) plat::Unlink(g_names.dest);
+}
+
+// Everything after the screen shows what will happen, up to the copy under
+// its final name. The copy's descriptor stays open until its name is
+// checked, so the file system keeps the same inode for it (FAT numbers an
+// inode anew each time it is read from the card).
+PasteEnd CopyToDestination(int anchor, int in, long long size, bool move) {
+  if (!EnoughSpace(size) || !FitsFileSystem(size)) return kPasteFailed;
   int out = CreateTemp(&g_names);
-  if (out < 0) return false;
+  if (out < 0) return kPasteFailed;
 
   for (int row = 6; row <= 8; ++row) RestoreRow(RowY(anchor, row));
   DrawText(0, RowY(anchor, 7), "[");
   DrawText(310, RowY(anchor, 7), "]");
   Bar bar = {size / kBarCells, 1, 0, RowY(anchor, 7)};
   bool ok = CopyBytes(in, out, &bar);
+  FileIdentity& written = g_written;
   if (ok) {
     RestoreRow(RowY(anchor, 7));
     DrawText(10, RowY(anchor, 7), Message(App.Language, MsgPleaseWait));
@@ -397,22 +439,54 @@ bool CopyToDestination(int anchor, int in, long long size) {
     // FAT cards cannot keep them, which is no reason to fail.
     (void)fchmod(out, 0744);
     ok = fsync(out) == 0;
-    if (ok) ok = WrittenSizeMatches(out, size);
+    if (ok) ok = WrittenSizeMatches(out, size) && IdentityOf(out, &written);
   }
-  if (close(out) != 0) ok = false;
-  if (ok) ok = plat::RenameNoReplace(g_names.temp, g_names.dest) == 0;
-  if (!ok) plat::Unlink(g_names.temp);
-  return ok;
+  if (!ok) {
+    close(out);
+    plat::Unlink(g_names.temp);
+    return kPasteFailed;
+  }
+  // A source written while it was read leaves a copy of neither version;
+  // a move's source saved over or removed is no longer what was copied.
+  if (!ReadFileUnchanged(in, g_source) || (move && !NameHolds(App.ClipboardPath, g_source, true))) {
+    close(out);
+    plat::Unlink(g_names.temp);
+    return kPasteSourceChanged;
+  }
+  if (plat::RenameNoReplace(g_names.temp, g_names.dest) != 0) {
+    close(out);
+    plat::Unlink(g_names.temp);
+    return kPasteFailed;
+  }
+  // A file system may say a rename was done that was not: the copy is then
+  // not where the source's delete would rely on it.
+  if (!NameHolds(g_names.dest, written, false)) {
+    close(out);
+    return kPasteNotNamed;
+  }
+  if (close(out) != 0) {
+    RemoveCopy(written);
+    return kPasteFailed;
+  }
+  // Still unwritten now that the copy has its name: else it goes again.
+  if (!ReadFileUnchanged(in, g_source)) {
+    RemoveCopy(written);
+    return kPasteSourceChanged;
+  }
+  return kPasteDone;
 }
 
-// The last step of a move, once the copy has its name. False when the
-// source is not deleted: its name no longer holds the file that was copied,
-// or the delete fails (a read-only card, an I/O error).
-bool DeleteMovedSource(const char* path, const SourceIdentity& opened) {
+// The last step of a move, once the copy has its name: the source is
+// deleted only while its name holds the very file that was copied, unwritten
+// since it was opened.
+PasteEnd DeleteMovedSource(const char* path) {
   // The copy reaches the card before the only other copy goes.
   plat::Sync();
-  if (!SourceUnchanged(path, opened)) return false;
-  return plat::Unlink(path) == 0;
+  if (!NameHolds(path, g_source, true)) {
+    RemoveCopy(g_written);
+    return kPasteSourceChanged;
+  }
+  return plat::Unlink(path) == 0 ? kPasteDone : kPasteSourceKept;
 }
 
 }  // namespace
@@ -450,7 +524,7 @@ void Paste(int anchor) {
 
   long long size = 0;
   int in = OpenSource(App.ClipboardPath, &size);
-  if (in >= 0 && !RememberSource(in, &g_source)) {
+  if (in >= 0 && !IdentityOf(in, &g_source)) {
     close(in);
     in = -1;
   }
@@ -471,22 +545,22 @@ void Paste(int anchor) {
   DrawPageLine(App.Language, App.PageIndex + 1, App.LastPage + 1, App.EntryCount - 1, App.ModeLabels[2]);
   plat::Flip(App.ScreenSurface);
 
-  bool ok = CopyToDestination(anchor, in, size);
+  // The source stays open to the end, so its identity is the same file's
+  // at every check (FAT would number it anew once it left the cache).
+  PasteEnd end = CopyToDestination(anchor, in, size, move);
+  if (end == kPasteDone && move) end = DeleteMovedSource(App.ClipboardPath);
   close(in);
-  if (!ok) {
+  if (end == kPasteFailed) {
     ShowCantCopy(anchor);
     return;
   }
-  if (move && !DeleteMovedSource(App.ClipboardPath, g_source)) {
-    // The copy stays, and so does the clipboard: the source is still there
-    // (or is now another file), so the move is not done.
-    plat::Sync();
-    plat::Sync();
-    ShowPasteFailure(anchor, MsgCantMove);
+  plat::Sync();
+  plat::Sync();
+  if (end != kPasteDone) {
+    // The source and the clipboard stay: the move (or copy) is not done.
+    ShowPasteFailure(anchor, move ? MsgCantMove : MsgCantCopy);
     return;
   }
   if (move) App.ClipboardMode = kClipEmpty;
-  plat::Sync();
-  plat::Sync();
   plat::Delay(kResultDelay);
 }

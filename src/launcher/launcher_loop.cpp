@@ -11,6 +11,7 @@
 
 #include "app/buttons.h"
 #include "app/context.h"
+#include "app/regular_file.h"
 #include "app/settings.h"
 #include "display/font_atlas.h"
 #include "display/restore.h"
@@ -124,10 +125,10 @@ void DrawIcon(const Paging* pg, SDL_Surface** icon) {
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) RestoreCell(kCellXs[i], kCellYs[j]);
   }
-  FILE* f = plat::Fopen(path, "rb");
-  if (f == NULL) return;
-  fclose(f);
-  SDL_RWops* rw = plat::RWFromFile(path, "rb");
+  // Only a regular file: a FIFO named like an icon would stop the launcher
+  // for good, a device would feed it junk. Anything else counts as missing.
+  char host[plat::kHostPathMax];
+  SDL_RWops* rw = OpenRegularStream(plat::Host(path, host));
   if (rw == NULL) return;
   SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
   SDL_RWclose(rw);

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "app/context.h"
+#include "app/regular_file.h"
 #include "display/restore.h"
 #include "platform/platform.h"
 
@@ -103,7 +104,8 @@ void ParseLine(char* line, Association* a) {
 // take part; a line longer than the buffer is read as several.
 void ReadAssociations(AssociationTable* t) {
   t->count = 0;
-  FILE* f = fopen(kAssociationsFile, "rb");
+  // A FIFO or a device under its name counts as no file: never waited on.
+  FILE* f = OpenRegularFile(kAssociationsFile);
   if (f == NULL) return;
   char line[kLineBuf];
   while (t->count < kAssocConsulted && fgets(line, sizeof line, f) != NULL) {

@@ -2,8 +2,12 @@
 // on a desktop, a script in a replay.
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/pad_script.h"
 #include "platform/platform.h"
@@ -29,6 +33,8 @@ const ButtonName kButtonNames[] = {
 };
 
 const int kMaxButton = 18;
+// The longest a state is held: the largest int of every machine ZENTORA runs on.
+const long kMaxCount = 2147483647L;
 
 namespace LineKind = PadLineKind;
 typedef PadLine ScriptLine;
@@ -95,10 +101,16 @@ PadLine ParsePadLine(char* text) {
   p = end;
   while (*p == ' ' || *p == '\t') ++p;
   if (*p != '\0') {
-    char* stop = NULL;
-    errno = 0;
-    long c = strtol(p, &stop, 10);
-    if (stop == p || *stop != '\0' || c < 1 || errno != 0) return line;
+    // Decimal digits only, 1 to kMaxCount: any other count, however many
+    // digits it has, is a bad line, on every machine alike.
+    long c = 0;
+    for (; *p != '\0'; ++p) {
+      if (!isdigit(static_cast<unsigned char>(*p))) return line;
+      int digit = *p - '0';
+      if (c > (kMaxCount - digit) / 10) return line;
+      c = c * 10 + digit;
+    }
+    if (c < 1) return line;
     line.count = c;
   }
   line.kind = LineKind::State;
@@ -212,36 +224,68 @@ const int kScriptLineBuf = 2048;  // a script line holds at most 2047 bytes
 // Reads one whole line, without its end, into buf (kScriptLineBuf bytes).
 // 1: a line; 0: the end of the script, or a read error (see ferror); -1: a
 // line too long for buf, read to its end and refused: reading the rest as a
-// line of its own would run text that is not a line of the script.
+// line of its own would run text that is not a line of the script; -2: a
+// line holding a NUL byte, refused too: read as text it would end there.
 int ReadScriptLine(FILE* f, char* buf) {
   int n = 0;
   bool tooLong = false;
+  bool nul = false;
   int c;
   while ((c = getc(f)) != EOF && c != '\n') {
+    if (c == '\0') nul = true;
     if (n < kScriptLineBuf - 1) buf[n++] = static_cast<char>(c);
     else tooLong = true;
   }
   buf[n] = '\0';
   if (tooLong) return -1;
+  if (nul) return -2;
   return c == EOF && n == 0 ? 0 : 1;
+}
+
+// The script, opened only when it is a regular file: a FIFO without a writer
+// would stop the start for good, and neither a pipe nor a device can be read
+// twice (the script is checked whole before it runs).
+FILE* OpenScript(const char* path) {
+  struct stat st;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && (stat(path, &st) != 0 || S_ISREG(st.st_mode))) {
+    fprintf(stderr, "zentora: pad script %s: %s\n", path, strerror(errno));
+    return NULL;
+  }
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    fprintf(stderr, "zentora: pad script %s: not a regular file\n", path);
+    if (fd >= 0) close(fd);
+    return NULL;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  FILE* f = fdopen(fd, "r");
+  if (f == NULL) {
+    fprintf(stderr, "zentora: pad script %s: %s\n", path, strerror(errno));
+    close(fd);
+  }
+  return f;
 }
 
 }  // namespace
 
 bool ReplayOpen(const char* path) {
-  FILE* f = fopen(path, "r");
-  if (f == NULL) {
-    fprintf(stderr, "zentora: pad script %s: %s\n", path, strerror(errno));
-    return false;
-  }
+  FILE* f = OpenScript(path);
+  if (f == NULL) return false;
   // Check the whole script first: a bad line stops the program before it starts.
   char buf[kScriptLineBuf];
   int lineNo = 0;
   int got;
   while ((got = ReadScriptLine(f, buf)) != 0) {
     ++lineNo;
-    if (got < 0) {
+    if (got == -1) {
       fprintf(stderr, "zentora: %s:%d: line longer than %d bytes\n", path, lineNo, kScriptLineBuf - 1);
+      fclose(f);
+      return false;
+    }
+    if (got == -2) {
+      fprintf(stderr, "zentora: %s:%d: not a pad line: it holds a NUL byte\n", path, lineNo);
       fclose(f);
       return false;
     }

@@ -1,9 +1,14 @@
 // The screen: a 320 x 240 16-bit software surface, shown scaled in a desktop
 // window, copied for the replay's screenshots.
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -208,6 +213,45 @@ void Delay(Uint32 ms) {
   if (!g_plat.replay) SDL_Delay(ms);
 }
 
+namespace {
+
+// The picture, into a regular file only (made when missing): a FIFO under
+// the name would wait for a reader for ever, a device would take it nowhere.
+bool SaveShot(SDL_Surface* frame, const char* path) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    fprintf(stderr, "zentora: shot %s: not a regular file\n", path);
+    return false;
+  }
+  int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    fprintf(stderr, "zentora: shot %s: %s\n", path, strerror(errno));
+    return false;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    fprintf(stderr, "zentora: shot %s: not a regular file\n", path);
+    close(fd);
+    return false;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = ftruncate(fd, 0) == 0 ? fdopen(fd, "wb") : NULL;
+  if (f == NULL) {
+    fprintf(stderr, "zentora: shot %s: %s\n", path, strerror(errno));
+    close(fd);
+    return false;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(f, 0);
+  bool ok = rw != NULL && SDL_SaveBMP_RW(frame, rw, 0) == 0;
+  if (rw != NULL) SDL_RWclose(rw);
+  ok = fflush(f) == 0 && !ferror(f) && ok;
+  ok = fclose(f) == 0 && ok;
+  if (!ok) fprintf(stderr, "zentora: shot %s: cannot be written\n", path);
+  return ok;
+}
+
+}  // namespace
+
 void WriteShot(const char* given) {
   SDL_Surface* frame = g_plat.presented;
   if (frame == NULL) return;
@@ -217,7 +261,7 @@ void WriteShot(const char* given) {
     return;
   }
   if (!g_plat.presentedValid) SDL_FillRect(frame, NULL, 0);
-  if (SDL_SaveBMP(frame, path) != 0) fprintf(stderr, "zentora: shot %s: %s\n", path, SDL_GetError());
+  SaveShot(frame, path);
   TraceNames("shot", path, NULL);
 }
 

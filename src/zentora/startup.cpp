@@ -1,6 +1,8 @@
 #include "zentora/startup.h"
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include "app/buttons.h"
 #include "app/context.h"
@@ -26,9 +28,11 @@ const char* const kProbeFiles[4] = {
 int ProbeModel() {
   int flags = 0;
   for (int bit = 0; bit < 4; ++bit) {
-    FILE* f = plat::Fopen(kProbeFiles[bit], "rb");
-    if (f != NULL) {
-      fclose(f);
+    // Opened without waiting: the F200's touchscreen is a character
+    // device, and a FIFO under a probe's name must not stop the start.
+    int fd = plat::Open(kProbeFiles[bit], O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+      close(fd);
       flags |= 1 << bit;
     }
   }
