@@ -1,6 +1,6 @@
-// Special files where the program reads (or writes) a file of its own: a
-// FIFO would stop it for good, a socket cannot be opened, a device never
-// ends. Each place treats them as it treats a missing file (the touchscreen
+// Files that are not regular (FIFO, socket, device) where the program reads
+// (or writes) a file of its own: a FIFO would stop it for good, a socket
+// cannot be opened, a device never ends. Each place treats them as it treats a missing file (the touchscreen
 // probe, a device on the console, still counts as present), and the real
 // program always comes to the end of its replay.
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@ enum Kind { kFifo, kSocket, kDevice };
 const Kind kKinds[] = {kFifo, kSocket, kDevice};
 const char* Name(Kind k) { return k == kFifo ? "FIFO" : k == kSocket ? "socket" : "device"; }
 
-// A special file at path (its folders made first); a device is reached
+// A file that is not regular at path (its folders made first); a device is reached
 // through a link, as a file of the tree cannot be one where /tmp is nodev.
-void MakeSpecial(Kind kind, const std::string& path) {
+void MakeNonRegular(Kind kind, const std::string& path) {
   harness::MakeDirs(path.substr(0, path.rfind('/')));
   unlink(path.c_str());
   if (kind == kFifo) {
@@ -43,7 +43,7 @@ void MakeSpecial(Kind kind, const std::string& path) {
   }
 }
 
-class SpecialFiles : public ::testing::Test {
+class NonRegularFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     run_ = harness::Make();
@@ -58,11 +58,11 @@ class SpecialFiles : public ::testing::Test {
 };
 
 // The icon beside a program, read when the program is under the cursor.
-TEST_F(SpecialFiles, ProgramIcon) {
+TEST_F(NonRegularFiles, ProgramIcon) {
   harness::WriteFile(run_.root + "/mnt/sd/game.gpe", "#!/bin/sh\n");
   for (Kind kind : kKinds) {
     SCOPED_TRACE(Name(kind));
-    MakeSpecial(kind, run_.root + "/mnt/sd/game.png");
+    MakeNonRegular(kind, run_.root + "/mnt/sd/game.png");
     // The launcher first: its page and icon, then back to the filer.
     harness::WriteFile(run_.run + "/zentora.sav", std::string("\x01\x01\x00", 3));
     std::vector<std::string> t = Play("-\nA\n-\n");
@@ -72,11 +72,11 @@ TEST_F(SpecialFiles, ProgramIcon) {
 }
 
 // ./extdata.dat, read when B opens a file that is not a program.
-TEST_F(SpecialFiles, AssociationsFile) {
+TEST_F(NonRegularFiles, AssociationsFile) {
   harness::WriteFile(run_.root + "/doc.txt", "text");
   for (Kind kind : kKinds) {
     SCOPED_TRACE(Name(kind));
-    MakeSpecial(kind, run_.run + "/extdata.dat");
+    MakeNonRegular(kind, run_.run + "/extdata.dat");
     // The root lists the parent and doc.txt: B on row 1.
     std::vector<std::string> t = Play("-\nDown\n-\nB\n-\n");
     EXPECT_EQ(run_.status, 0) << run_.stderrText;
@@ -88,7 +88,7 @@ TEST_F(SpecialFiles, AssociationsFile) {
 // The F200's probe files with the touchscreen's replaced: a device (as on
 // the console) or a FIFO can be opened for reading, without waiting, and
 // count; a socket cannot be opened, so the model is unknown.
-TEST_F(SpecialFiles, ModelProbe) {
+TEST_F(NonRegularFiles, ModelProbe) {
   const struct {
     Kind kind;
     std::vector<std::string> label;
@@ -101,7 +101,7 @@ TEST_F(SpecialFiles, ModelProbe) {
     SCOPED_TRACE(Name(c.kind));
     unlink((run_.root + "/dev/touchscreen/wm97xx").c_str());
     harness::SetModel(run_, 12);
-    MakeSpecial(c.kind, run_.root + "/dev/touchscreen/wm97xx");
+    MakeNonRegular(c.kind, run_.root + "/dev/touchscreen/wm97xx");
     std::vector<std::string> t = Play("-\n");
     EXPECT_EQ(run_.status, 0) << run_.stderrText;
     EXPECT_EQ(harness::TextsAt(t, 220, 0), c.label);
@@ -110,11 +110,11 @@ TEST_F(SpecialFiles, ModelProbe) {
 
 // ZENTORA_PAD: a script that is not a regular file cannot be checked whole
 // before it runs: status 2 and one line saying why.
-TEST_F(SpecialFiles, PadScript) {
+TEST_F(NonRegularFiles, PadScript) {
   for (Kind kind : kKinds) {
     SCOPED_TRACE(Name(kind));
     const std::string script = run_.dir + "/script";
-    MakeSpecial(kind, script);
+    MakeNonRegular(kind, script);
     std::vector<std::string> t = Play("", {"ZENTORA_PAD=" + script});
     EXPECT_EQ(run_.status, 2) << run_.stderrText;
     EXPECT_NE(run_.stderrText.find("not a regular file"), std::string::npos) << run_.stderrText;
@@ -122,13 +122,13 @@ TEST_F(SpecialFiles, PadScript) {
   }
 }
 
-// A shot line naming a special file: nothing written into it, one line
+// A shot line naming a file that is not regular: nothing written into it, one line
 // saying why, and the replay goes on.
-TEST_F(SpecialFiles, ShotTarget) {
+TEST_F(NonRegularFiles, ShotTarget) {
   for (Kind kind : kKinds) {
     SCOPED_TRACE(Name(kind));
     const std::string shot = run_.dir + "/frame.bmp";
-    MakeSpecial(kind, shot);
+    MakeNonRegular(kind, shot);
     struct stat before;
     ASSERT_EQ(lstat(shot.c_str(), &before), 0);
     std::vector<std::string> t = Play("-\nshot " + shot + "\n-\nshot " + run_.dir + "/after.bmp\n");
