@@ -1,8 +1,9 @@
 // Files that are not regular (FIFO, socket, device) where the program reads
 // (or writes) a file of its own: a FIFO would stop it for good, a socket
-// cannot be opened, a device never ends. Each place treats them as it treats a missing file (the touchscreen
-// probe, a device on the console, still counts as present), and the real
-// program always comes to the end of its replay.
+// cannot be opened, a device never ends. Each place treats them as it treats
+// a missing file (the touchscreen probe, a device on the console, still
+// counts as present), and the real program always comes to the end of its
+// replay.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
