@@ -19,6 +19,10 @@ struct Sample {
 
 TEST(ViewLayout, FindsTheEncodingFromASample) {
   const std::string a = "\xe3\x81\x82";  // あ in UTF-8
+  std::string x20, bad8;
+  for (int i = 0; i < 20; ++i) x20 += a;
+  for (int i = 0; i < 7; ++i) bad8 += a;
+  bad8 += "\xff";
   const Sample cases[] = {
       {"ASCII", "abc\n", true, kEncodingUtf8, 0},
       {"UTF-8", "x" + a + "\n", true, kEncodingUtf8, 0},
@@ -33,6 +37,13 @@ TEST(ViewLayout, FindsTheEncodingFromASample) {
       {"a surrogate", "\xed\xa0\x80", true, kEncodingSjis, 0},
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", true, kEncodingSjis, 0},
       {"a four-byte character", "\xf0\x9f\x98\x80", true, kEncodingUtf8, 0},
+      {"UTF-8 with one bad byte in 20 characters", x20 + "\xff" + x20, true, kEncodingUtf8, 0},
+      {"UTF-8 cut at the end of the file", x20 + a.substr(0, 2), true, kEncodingUtf8, 0},
+      {"a bad byte in every 8 characters is not UTF-8", bad8 + bad8 + bad8, true, kEncodingSjis, 0},
+      {"EUC-JP", "\xa4\xa2\xa4\xa4\xb4\xc1\xbb\xfa", true, kEncodingEucJp, 0},
+      {"EUC-JP half-width katakana and JIS X 0212", "\x8e\xb1\xa4\xa2\x8f\xb0\xa1", true, kEncodingEucJp, 0},
+      {"EUC-JP cut by the end of the sample", "\xa4\xa2\xa4\xa4\xa4", false, kEncodingEucJp, 0},
+      {"Shift-JIS hiragana is not EUC-JP", "\x82\xa0\x82\xa2\x88\x9f", true, kEncodingSjis, 0},
   };
   for (const Sample& c : cases) {
     int bom = -1;

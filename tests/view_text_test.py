@@ -180,20 +180,19 @@ text = b"".join(b"line %d\n" % i for i in range(1, 101)).replace(b"line 5\n", b"
 first = ["line 1", "line 2", "line 3", "line 4", "line 5 " + "w" * 25, "w" * 15, "line 6"]
 CASES = [
     # (name, script, first rows of the last page drawn, frames drawn, last status)
-    ("first page", "-\n", first, 1, "LINE:1  19%"),
-    ("Down one line", "-\nDown\n-\n", first[1:], 2, "LINE:2  20%"),
-    ("holding Down moves one line", "-\nDown 30\n-\n", first[1:], 2, "LINE:2  20%"),
-    ("Up at the top does nothing", "-\nUp\n-\n", first, 1, "LINE:1  19%"),
-    ("Left at the top does nothing", "-\nLeft\n-\n", first, 1, "LINE:1  19%"),
-    ("Down then Up", "-\nDown\n-\nUp\n-\n", first, 3, "LINE:1  19%"),
+    ("first page", "-\n", first, 1, "LINE:1  19% ASCII"),
+    ("Down one line", "-\nDown\n-\n", first[1:], 2, "LINE:2  20% ASCII"),
+    ("Up at the top does nothing", "-\nUp\n-\n", first, 1, "LINE:1  19% ASCII"),
+    ("Left at the top does nothing", "-\nLeft\n-\n", first, 1, "LINE:1  19% ASCII"),
+    ("Down then Up", "-\nDown\n-\nUp\n-\n", first, 3, "LINE:1  19% ASCII"),
     ("Up into a wrapped line", "-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nUp\n-\n",
-     ["w" * 15, "line 6"], 8, "LINE:6  24%"),
-    ("Right one page", "-\nRight\n-\n", ["line 17", "line 18"], 2, "LINE:18  35%"),
-    ("Right then Left", "-\nRight\n-\nLeft\n-\n", first, 3, "LINE:1  19%"),
-    ("Right stops at the last page", "-\n" + "Right\n-\n" * 8, ["line 85", "line 86"], 6, "LINE:86 100%"),
+     ["w" * 15, "line 6"], 8, "LINE:6  24% ASCII"),
+    ("Right one page", "-\nRight\n-\n", ["line 17", "line 18"], 2, "LINE:18  35% ASCII"),
+    ("Right then Left", "-\nRight\n-\nLeft\n-\n", first, 3, "LINE:1  19% ASCII"),
+    ("Right stops at the last page", "-\n" + "Right\n-\n" * 8, ["line 85", "line 86"], 6, "LINE:86 100% ASCII"),
     ("Down stops once the last line is shown", "-\n" + "Right\n-\n" * 4 + "Down\n-\n" * 20,
-     ["line 84", "line 85"], 5 + 16, "LINE:85 100%"),
-    ("back from the end, page by page", "-\n" + "Right\n-\n" * 5 + "Left\n-\n" * 5, first, 11, "LINE:1  19%"),
+     ["line 84", "line 85"], 5 + 16, "LINE:85 100% ASCII"),
+    ("back from the end, page by page", "-\n" + "Right\n-\n" * 5 + "Left\n-\n" * 5, first, 11, "LINE:1  19% ASCII"),
 ]
 for name, script, want, frames, status in CASES:
     got = pages(v.view(text, script))
@@ -201,16 +200,77 @@ for name, script, want, frames, status in CASES:
           "%s: %d frames (%d wanted), rows %r (%r wanted), status %r (%r wanted)" %
           (name, len(got), frames, got and rows(got[-1])[:len(want)], want, status_texts(v.trace)[-1:], status))
 
+# --- A held arrow repeats: at its first pass, then at pass 18 and every 6th
+# after it, counted in passes (one per script refresh), so a replay is exact.
+# (name, script, the page's first line, frames drawn)
+CASES = [
+    ("Down held 1 pass", "-\nDown\n-\n", 2, 2),
+    ("Down held 17 passes: no repeat yet", "-\nDown 17\n-\n", 2, 2),
+    ("Down held 18 passes: the first repeat", "-\nDown 18\n-\n", 3, 3),
+    ("Down held 23 passes", "-\nDown 23\n-\n", 3, 3),
+    ("Down held 24 passes: the second repeat", "-\nDown 24\n-\n", 4, 4),
+    ("Down held 60 passes", "-\nDown 60\n-\n", 10, 10),
+    ("two holds count apart", "-\nDown 20\n-\nDown 20\n-\n", 5, 5),
+    ("Right held 30 passes: four pages", "-\nRight 30\n-\n", 1 + 4 * 17, 5),
+    ("Up held after a page on", "-\nRight\n-\nUp 24\n-\n", 18 - 3, 5),
+    ("Left held stops at the start", "-\nRight 18\n-\nLeft 60\n-\n", 1, 5),
+    ("Right held stops at the last page", "-\nRight 600\n-\n", 86, 6),
+]
+for name, script, line, frames in CASES:
+    got = pages(v.view(text, script))
+    st = status_texts(v.trace)
+    check(len(got) == frames and st[-1].startswith("LINE:%d " % line),
+          "%s: %d frames (%d wanted), status %r (line %d wanted)" % (name, len(got), frames, st[-1:], line))
+
+# --- Jumps: X (14) the start, Y (15) the last full page, the shoulders (10,
+# 11) a tenth of the text back and on, each from the start of the line at the
+# byte it lands on. (name, script, first rows of the last page, status)
+numbered = [l.decode() for l in text.split(b"\n")]
+def line_at(byte):
+    """The text line (without its end) holding byte `byte` of text."""
+    return text[:byte].count(b"\n")
+tenth = len(text) // 10
+last = ["line 84", "line 85"]
+CASES = [
+    ("Y: the last full page", "-\n15\n-\n", last, "LINE:? 100% ASCII"),
+    ("Y twice draws once", "-\n15\n-\n15\n-\n", last, "LINE:? 100% ASCII"),
+    ("Y then X: the start", "-\n15\n-\n14\n-\n", first, "LINE:1  19% ASCII"),
+    ("Y then Up: the line before", "-\n15\n-\nUp\n-\n", ["line 83", "line 84"], "LINE:?  98% ASCII"),
+    ("Y then Left: the page before", "-\n15\n-\nLeft\n-\n", ["line 67", "line 68"], "LINE:?  83% ASCII"),
+    ("Y then Left to the start: the line known again", "-\n15\n-\n" + "Left\n-\n" * 6, first,
+     "LINE:1  19% ASCII"),
+    ("11: a tenth on", "-\n11\n-\n", [numbered[line_at(tenth)]], None),
+    ("11 twice", "-\n11\n-\n11\n-\n", None, None),
+    ("11 held jumps once", "-\n11 40\n-\n", [numbered[line_at(tenth)]], None),
+    ("11 many times stops at the last page", "-\n" + "11\n-\n" * 12, last, "LINE:? 100% ASCII"),
+    ("10 at the start does nothing", "-\n10\n-\n", first, "LINE:1  19% ASCII"),
+    ("11 then 10: the start", "-\n11\n-\n10\n-\n", first, "LINE:1  19% ASCII"),
+    ("Y then 10: a tenth back from the last page", "-\n15\n-\n10\n-\n",
+     [numbered[line_at(text.index(b"line 84\n") - tenth)]], None),
+]
+for name, script, want, status in CASES:
+    got = pages(v.view(text, script))
+    r = rows(got[-1])
+    st = status_texts(v.trace)[-1]
+    ok = (want is None or r[:len(want)] == want) and (status is None or st == status)
+    if name == "11 twice":
+        once = rows(pages(v.view(text, "-\n11\n-\n"))[-1])
+        ok = r[0] != once[0] and r[0] == numbered[line_at(text.index((once[0] + "\n").encode()) + tenth)]
+    if name == "Y twice draws once":
+        ok = ok and len(got) == 2
+    check(ok, "%s: rows %r (%r wanted), status %r (%r wanted)" % (name, r[:2], want, st, status))
+
 # Japanese position text.
 v.language(0)
 v.view(b"a\n")
-check(status_texts(v.trace) == ["行:1 100%"], "Japanese position: %r" % status_texts(v.trace))
+check(status_texts(v.trace) == ["行:1 100% ASCII"], "Japanese position: %r" % status_texts(v.trace))
 v.language(1)
 
 # --- Help shows the keys; the page comes back after it.
 v.view(text, "-\nHelp 3\n-\nDown\n-\n")
 helps = [l for l in v.trace if l.startswith("text\t65\t")]
-check(any("ＴＥＸＴ　ＨＥＬＰ" in l for l in helps) and any("ＯＮＥ　ＬＩＮＥ" in l for l in helps)
+check(any("ＴＥＸＴ　ＨＥＬＰ" in l for l in helps) and any("ＬＩＮＥ" in l for l in helps)
+      and any("Ｘ：ＳＴＡＲＴ" in l for l in helps)
       and "delay\t2000" in v.trace, "Help did not show the keys: %r" % helps[:3])
 got = pages(v.trace)
 check(rows(got[-1])[:1] == ["line 2"] and rows(got[-2])[:1] == ["line 1"], "the page did not come back after Help")
@@ -229,14 +289,24 @@ got = pages(v.trace)
 check(rows(got[0])[:2] == ["0000000 The quick brown fox jump", "s over the lazy dog."] and
       rows(got[-1])[:2] == ["s over the lazy dog.", "0000324 The quick brown fox jump"] and len(got) == 44,
       "the 60 MB file: %d frames, last %r" % (len(got), got and rows(got[-1])[:2]))
-check(status_texts(v.trace)[-1] == "LINE:648   0%", "60 MB file position: %r" % status_texts(v.trace)[-1:])
+check(status_texts(v.trace)[-1] == "LINE:648   0% ASCII", "60 MB file position: %r" % status_texts(v.trace)[-1:])
+# Jumps in the 60 MB file: the last full page, a tenth on, then a line down.
+v.start([big], "-\n15\n-\n")
+r = rows(pages(v.trace)[-1])
+check(len(r) == 17 and r[-2:] == ["%07d The quick brown fox jump" % 99999,
+                                   "s over the lazy dog."], "the 60 MB file's end: %r" % r[-2:])
+v.start([big], "-\n11\n-\nDown\n-\n")
+r = rows(pages(v.trace)[-1])
+at = size // 10 // (len(block) // 100000) % 100000
+check(r[:2] == ["s over the lazy dog.", "%07d The quick brown fox jump" % (at + 1)],
+      "the 60 MB file a tenth on: %r (line %07d then a line down wanted)" % (r[:2], at))
 one = os.path.join(v.root, "mnt/sd/one.txt")
 with open(one, "wb") as f:
     f.write(b"0123456789abcdefghijklmnopqrstuv" * 400000)  # 12.8 MB, no line end
 v.start([one], "-\n" + "Right\n-\n" * 3 + "Left\n-\n" + "Up\n-\n")
 got = pages(v.trace)
 check(len(got) == 6 and rows(got[-1])[0] == "0123456789abcdefghijklmnopqrstuv" and
-      status_texts(v.trace)[-1] == "LINE:34   0%", "one long line: %r" % status_texts(v.trace)[-2:])
+      status_texts(v.trace)[-1] == "LINE:34   0% ASCII", "one long line: %r" % status_texts(v.trace)[-2:])
 
 # --- Failures: a message, held 2.5 s, then the way back as after A.
 os.mkfifo(os.path.join(v.root, "mnt/sd/fifo.txt"))

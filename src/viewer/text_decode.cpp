@@ -106,6 +106,28 @@ int Utf8Sequence(const unsigned char* p, size_t avail, unsigned* cp, int* need) 
   return n;
 }
 
+// Characters that JIS X 0208 itself maps apart from the Windows table the
+// filer's names use (Unicode's JIS0208.TXT, as glibc's SHIFT_JIS and EUC-JP
+// convert them): the wave dash, the double bar, the minus, the cent, pound
+// and not signs, and the em dash that texts write for the long dash. The
+// Windows table knows only their full-width twins, so texts written through
+// the JIS mapping (Japanese manual pages) would show the geta mark.
+struct JisPoint {
+  unsigned short unicode;
+  unsigned short sjis;
+};
+const JisPoint kJisPoints[] = {
+    {0x00A2, 0x8191}, {0x00A3, 0x8192}, {0x00AC, 0x81CA}, {0x2014, 0x815C},
+    {0x2016, 0x8161}, {0x2212, 0x817C}, {0x301C, 0x8160},
+};
+
+unsigned JisX0208Sjis(unsigned cp) {
+  for (size_t i = 0; i < sizeof kJisPoints / sizeof kJisPoints[0]; ++i) {
+    if (kJisPoints[i].unicode == cp) return kJisPoints[i].sjis;
+  }
+  return 0;
+}
+
 void DecodeUtf8(const unsigned char* p, size_t avail, TextUnit* u) {
   unsigned cp;
   int need;
@@ -116,6 +138,8 @@ void DecodeUtf8(const unsigned char* p, size_t avail, TextUnit* u) {
     Single(u, 1, cp);
   } else if (cp < 0xA0 || cp > 0xFFFF) {
     Missing(u, n);  // C1 controls; nothing beyond U+FFFF has a Shift-JIS code
+  } else if (unsigned jis = JisX0208Sjis(cp)) {
+    Double(u, n, jis);
   } else {
     char one[4], sjis[4];
     for (int k = 0; k < n; ++k) one[k] = static_cast<char>(p[k]);
@@ -148,6 +172,49 @@ void DecodeSjis(const unsigned char* p, size_t avail, TextUnit* u) {
   }
 }
 
+bool IsEuc(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
+
+// Bytes of the EUC-JP character at p: 2 for JIS X 0208 (and half-width
+// katakana after 0x8E), 3 for JIS X 0212 after 0x8F; 0 when there is none.
+// *need is what the first byte asks for.
+int EucSequence(const unsigned char* p, size_t avail, int* need) {
+  unsigned b = p[0];
+  *need = b == 0x8F ? 3 : 2;
+  if (static_cast<size_t>(*need) > avail) return 0;
+  if (IsEuc(b) && IsEuc(p[1])) return 2;
+  if (b == 0x8E && p[1] >= 0xA1 && p[1] <= 0xDF) return 2;
+  if (b == 0x8F && IsEuc(p[1]) && IsEuc(p[2])) return 3;
+  *need = 1;
+  return 0;
+}
+
+void DecodeEuc(const unsigned char* p, size_t avail, TextUnit* u) {
+  int need;
+  int n = EucSequence(p, avail, &need);
+  if (n == 0) {
+    Missing(u, 1);
+  } else if (p[0] == 0x8E) {
+    Single(u, 2, p[1]);
+  } else if (n == 3) {
+    Missing(u, 3);  // JIS X 0212: no Shift-JIS code
+  } else {
+    // JIS row and cell to Shift-JIS, the arithmetic both encodings share.
+    unsigned j1 = p[0] - 0x80, j2 = p[1] - 0x80;
+    unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+    unsigned s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+    Double(u, 2, s1 << 8 | s2);
+  }
+}
+
+// Characters past ASCII in a sample, as one encoding reads it.
+struct Tally {
+  long good;
+  long bad;
+};
+
+// Nearly all valid: at most one bad character in 16.
+bool Fits(const Tally& t) { return t.good > 0 && t.bad * 16 <= t.good; }
+
 }  // namespace
 
 int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
@@ -156,8 +223,9 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     *bom = 3;
     return kEncodingUtf8;
   }
-  size_t i = 0;
-  while (i < n) {
+  Tally utf8 = {0, 0}, euc = {0, 0};
+  bool cut = false;
+  for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
       ++i;
       continue;
@@ -165,25 +233,61 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     unsigned cp;
     int need;
     int len = Utf8Sequence(p + i, n - i, &cp, &need);
-    if (len == 0) {
-      // Cut by the end of the sample, not of the file: judged on what is there.
-      if (!whole && need > 1 && i + need > n) {
-        size_t k = 1;
-        while (i + k < n && p[i + k] >= 0x80 && p[i + k] <= 0xBF) ++k;
-        if (i + k == n) return kEncodingUtf8;
-      }
-      return kEncodingSjis;
+    if (len > 0) {
+      ++utf8.good;
+      i += static_cast<size_t>(len);
+      continue;
     }
-    i += static_cast<size_t>(len);
+    // Cut by the end of the sample, not of the file: not counted.
+    if (!whole && need > 1 && i + need > n) {
+      size_t k = 1;
+      while (i + k < n && p[i + k] >= 0x80 && p[i + k] <= 0xBF) ++k;
+      if (i + k == n) {
+        cut = true;
+        break;
+      }
+    }
+    ++utf8.bad;
+    ++i;
   }
-  return kEncodingUtf8;
+  // A sample whose only character is cut by its end is judged on that one.
+  if (Fits(utf8) || (cut && utf8.bad == 0)) return kEncodingUtf8;
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    int need;
+    int len = EucSequence(p + i, n - i, &need);
+    if (len > 0) {
+      ++euc.good;
+      i += static_cast<size_t>(len);
+      continue;
+    }
+    if (!whole && i + need > n) break;
+    ++euc.bad;
+    ++i;
+  }
+  if (Fits(euc)) return kEncodingEucJp;
+  return kEncodingSjis;
 }
 
 void DecodeUnit(int encoding, const unsigned char* p, size_t avail, TextUnit* u) {
   if (Control(p, avail, u)) return;
   if (encoding == kEncodingUtf8) {
     DecodeUtf8(p, avail, u);
+  } else if (encoding == kEncodingEucJp) {
+    DecodeEuc(p, avail, u);
   } else {
     DecodeSjis(p, avail, u);
+  }
+}
+
+const char* EncodingName(int encoding) {
+  switch (encoding) {
+    case kEncodingUtf8: return "UTF-8";
+    case kEncodingEucJp: return "EUC";
+    case kEncodingSjis: return "SJIS";
+    default: return "ASCII";
   }
 }

@@ -1,5 +1,5 @@
 // A text file's bytes as the viewer shows them: the encoding found by itself
-// (UTF-8, else Shift-JIS), one unit at a time, each unit drawn as Shift-JIS
+// (UTF-8, EUC-JP, else Shift-JIS), one unit at a time, each unit drawn as Shift-JIS
 // glyphs of the atlas. Nothing here draws or reads a file.
 #pragma once
 
@@ -7,8 +7,9 @@
 
 const int kEncodingUtf8 = 0;
 const int kEncodingSjis = 1;
-// Only ASCII so far: the same in both; found at the first other byte.
+// Only ASCII so far: the same in all; found at the first other byte.
 const int kEncodingUndecided = 2;
+const int kEncodingEucJp = 3;
 
 // Pixels a glyph takes: single-byte characters keep the renderer's 10-pixel
 // step; double-byte glyphs take their whole 12-pixel cell, so kanji never
@@ -32,9 +33,12 @@ struct TextUnit {
 };
 
 // n bytes of a file and whether they run to its end: a UTF-8 byte order
-// mark or bytes that are valid UTF-8 (a character cut by the end of a
-// sample that is not the end of the file still counts as valid) give UTF-8,
-// anything else Shift-JIS. *bom is set to the bytes of the mark (0 or 3).
+// mark gives UTF-8; else the sample's characters past ASCII are counted as
+// each encoding reads them, valid and not (a character cut by the end of a
+// sample that is not the end of the file is not counted): UTF-8 when nearly
+// all are valid UTF-8, so a few bad bytes do not make a UTF-8 text mojibake;
+// then EUC-JP likewise; anything else Shift-JIS. *bom is set to the bytes of
+// the mark (0 or 3).
 int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom);
 
 // The unit at p. avail bytes are there; fewer than 4 only at the end of the
@@ -42,3 +46,7 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom);
 // that form no character of the encoding, and characters without a glyph,
 // as the geta mark, one mark per byte taken.
 void DecodeUnit(int encoding, const unsigned char* p, size_t avail, TextUnit* u);
+
+// The encoding's name for the status row: "UTF-8", "SJIS", "EUC" ("ASCII"
+// while undecided).
+const char* EncodingName(int encoding);

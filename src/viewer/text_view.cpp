@@ -1,6 +1,10 @@
-// Up/Down move one screen line, Left/Right one page, Help shows the keys, A
-// and START end. The file is read only where the page is: a window of it at
-// the page's offset, and the index of line starts grows as the reader goes.
+// Up/Down move one screen line, Left/Right one page (held, they repeat), X
+// and Y jump to the start and the end, the shoulders ten percent back and on,
+// Help shows the keys, A and START end. The file is read only where the page
+// is: a window of it at the page's offset, and the index of line starts grows
+// as the reader goes. A jump starts the index afresh at a line start near
+// its byte offset, so no jump reads the file from its start; the lines
+// before such a base are found by looking back for the previous line end.
 #include "viewer/text_view.h"
 
 #include <errno.h>
@@ -29,11 +33,21 @@ const int kAreaTop = 12;      // the band restored under the page
 const int kAreaH = kStatusY - kAreaTop;
 const int kStatusX = 10;
 const size_t kWindow = 32768; // bytes read at a time; the first ones find the encoding
+// How far back a line end is looked for: a longer line is entered there.
+const long long kBackScan = 8192;
+
+// The jump buttons, by their numbers on the pad.
+const Button::Value kShoulderL = static_cast<Button::Value>(10);
+const Button::Value kShoulderR = static_cast<Button::Value>(11);
+const Button::Value kButtonX = static_cast<Button::Value>(14);
+const Button::Value kButtonY = static_cast<Button::Value>(15);
 
 struct TextView {
   TextSource src;
-  LineIndex index;
-  unsigned long topLine;   // screen line number of the page's first line
+  LineIndex index;         // screen lines from base (index.offs[0])
+  bool lineKnown;          // base's line number is known (as from the start)
+  unsigned long baseLine;  // and it is this
+  unsigned long topLine;   // the page's first line, counted from base
   long long lineStart[kRows + 1];
   ViewLine lines[kRows];
   int rows;                // lines on the page
@@ -68,6 +82,7 @@ bool GoToLine(TextView* v, unsigned long line) {
   for (; at < line && off < v->src.size; ++at) {
     off = LayoutLine(&v->src, off, NULL);
     if (off < 0) return false;
+    IndexNote(&v->index, at + 1, off);
   }
   v->topLine = at;
   v->lineStart[0] = off;
@@ -120,9 +135,11 @@ void DrawPage(TextView* v) {
   for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r);
   long long text = v->src.size - v->src.start;
   int percent = text > 0 ? static_cast<int>((v->pageEnd - v->src.start) * 100 / text) : 100;
+  char line[24] = "?";
+  if (v->lineKnown) snprintf(line, sizeof line, "%lu", v->baseLine + v->topLine + 1);
   char status[64];
-  snprintf(status, sizeof status, App.Language == 1 ? viewtexts::PositionEn : viewtexts::PositionJa,
-           v->topLine + 1, percent);
+  snprintf(status, sizeof status, App.Language == 1 ? viewtexts::PositionEn : viewtexts::PositionJa, line,
+           percent, EncodingName(v->src.encoding));
   RestoreRow(kStatusY);
   DrawText(kStatusX, kStatusY, status);
   plat::Flip(App.ScreenSurface);
@@ -152,14 +169,84 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
     return false;
   }
   IndexReset(&v->index, v->src.start);
+  v->lineKnown = true;
+  v->baseLine = 0;
   v->topLine = 0;
   v->lineStart[0] = v->src.start;
+  return true;
+}
+
+// The start of the line that holds the byte at off (off < size): just after
+// the line end before it, looked for at most kBackScan bytes back; a line
+// longer than that is entered there (on a character's first byte in UTF-8).
+// -1 when a read failed.
+long long LineStartAt(TextView* v, long long off) {
+  TextSource* s = &v->src;
+  long long lo = off - kBackScan < s->start ? s->start : off - kBackScan;
+  size_t avail = 0;
+  const unsigned char* p = SourceBytes(s, lo, static_cast<size_t>(off - lo + 1), &avail);
+  if (p == NULL) return -1;
+  if (avail == 0) return lo;
+  long long at = off - lo < static_cast<long long>(avail) ? off : lo + static_cast<long long>(avail) - 1;
+  // The LF of a CR LF ends the line the CR ends.
+  if (at > lo && p[at - lo] == '\n' && p[at - lo - 1] == '\r') --at;
+  for (long long i = at - 1; i >= lo; --i) {
+    if (p[i - lo] == '\n' || p[i - lo] == '\r') return i + 1;
+  }
+  if (lo == s->start) return lo;
+  long long r = lo;
+  if (s->encoding == kEncodingUtf8) {
+    while (r < at && (p[r - lo] & 0xC0) == 0x80) ++r;
+  }
+  return r;
+}
+
+// Screen lines from `from` up to `to` (a line start after it); -1 when a
+// read failed.
+long CountLines(TextView* v, long long from, long long to) {
+  long n = 0;
+  for (long long off = from; off < to && off < v->src.size; ++n) {
+    off = LayoutLine(&v->src, off, NULL);
+    if (off < 0) return -1;
+  }
+  return n;
+}
+
+// The index starts afresh at base, a line start; topLine counts from it.
+void Rebase(TextView* v, long long base, bool known, unsigned long baseLine) {
+  IndexReset(&v->index, base);
+  v->lineKnown = known || base == v->src.start;
+  v->baseLine = base == v->src.start ? 0 : baseLine;
+}
+
+// The base moves back by the line before it, keeping the page: false when a
+// read failed.
+bool ExtendBack(TextView* v) {
+  long long base = v->index.offs[0];
+  long long from = LineStartAt(v, base - 1);
+  if (from < 0) return false;
+  long n = CountLines(v, from, base);
+  if (n < 0) return false;
+  if (n == 0) n = 1;  // never stuck: a base that was entered mid-line
+  bool known = v->lineKnown && v->baseLine >= static_cast<unsigned long>(n);
+  unsigned long top = v->topLine + static_cast<unsigned long>(n);
+  Rebase(v, from, known, known ? v->baseLine - static_cast<unsigned long>(n) : 0);
+  v->topLine = top;
+  return true;
+}
+
+// The base is far enough back for a page of lines above the top.
+bool AtLeastBack(TextView* v, unsigned long lines) {
+  while (v->topLine < lines && v->index.offs[0] > v->src.start) {
+    if (!ExtendBack(v)) return false;
+  }
   return true;
 }
 
 // The four moves. Each is false when a read failed, and sets *moved when the
 // page changed (nothing happens at either end of the text).
 bool LineUp(TextView* v, bool* moved) {
+  if (!AtLeastBack(v, 1)) return false;
   if (v->topLine == 0) return true;
   *moved = true;
   return GoToLine(v, v->topLine - 1);
@@ -175,6 +262,7 @@ bool LineDown(TextView* v, bool* moved) {
 }
 
 bool PageBack(TextView* v, bool* moved) {
+  if (!AtLeastBack(v, kRows)) return false;
   if (v->topLine == 0) return true;
   *moved = true;
   return GoToLine(v, v->topLine > static_cast<unsigned long>(kRows) ? v->topLine - kRows : 0);
@@ -188,13 +276,74 @@ bool PageOn(TextView* v, bool* moved) {
   return LayoutPage(v);
 }
 
+bool JumpStart(TextView* v, bool* moved) {
+  if (v->lineStart[0] == v->src.start) return true;
+  *moved = true;
+  Rebase(v, v->src.start, true, 0);
+  v->topLine = 0;
+  v->lineStart[0] = v->src.start;
+  return LayoutPage(v);
+}
+
+// The last full page: line starts are looked for back from the end until a
+// page of screen lines follows them.
+bool JumpEnd(TextView* v, bool* moved) {
+  long long size = v->src.size;
+  long long from = LineStartAt(v, size - 1);
+  if (from < 0) return false;
+  long n = CountLines(v, from, size);
+  if (n < 0) return false;
+  while (n < kRows && from > v->src.start) {
+    long long before = LineStartAt(v, from - 1);
+    if (before < 0) return false;
+    long more = CountLines(v, before, from);
+    if (more < 0) return false;
+    n += more > 0 ? more : 1;
+    from = before;
+  }
+  unsigned long skip = n > kRows ? static_cast<unsigned long>(n - kRows) : 0;
+  long long oldTop = v->lineStart[0];
+  Rebase(v, from, false, 0);
+  if (!GoToLine(v, skip)) return false;
+  *moved = v->lineStart[0] != oldTop;
+  return true;
+}
+
+// A tenth of the text back (dir -1) or on (+1) from the page's top, at the
+// start of the line there; never past the last full page.
+bool JumpTenth(TextView* v, int dir, bool* moved) {
+  long long text = v->src.size - v->src.start;
+  long long target = v->lineStart[0] + dir * (text / 10 > 0 ? text / 10 : 1);
+  if (target <= v->src.start) return JumpStart(v, moved);
+  if (target >= v->src.size) return JumpEnd(v, moved);
+  if (dir > 0 && v->pageEnd >= v->src.size) return true;
+  long long from = LineStartAt(v, target);
+  if (from < 0) return false;
+  long long oldTop = v->lineStart[0];
+  Rebase(v, from, false, 0);
+  v->topLine = 0;
+  v->lineStart[0] = from;
+  if (!LayoutPage(v)) return false;
+  if (v->rows < kRows && v->pageEnd >= v->src.size) return JumpEnd(v, moved);
+  *moved = v->lineStart[0] != oldTop;
+  return true;
+}
+
+bool TenthBack(TextView* v, bool* moved) { return JumpTenth(v, -1, moved); }
+bool TenthOn(TextView* v, bool* moved) { return JumpTenth(v, 1, moved); }
+
 struct Move {
   Button::Value button;
   bool (*step)(TextView*, bool*);
+  bool repeats;  // held, it acts again and again
 };
 // In the order they are read in every pass.
 const Move kMoves[] = {
-    {Button::Up, LineUp}, {Button::Down, LineDown}, {Button::Left, PageBack}, {Button::Right, PageOn}};
+    {Button::Up, LineUp, true},         {Button::Down, LineDown, true},  {Button::Left, PageBack, true},
+    {Button::Right, PageOn, true},      {kButtonX, JumpStart, false},    {kButtonY, JumpEnd, false},
+    {kShoulderL, TenthBack, false},     {kShoulderR, TenthOn, false},
+};
+const int kMoveCount = sizeof kMoves / sizeof kMoves[0];
 
 }  // namespace
 
@@ -209,6 +358,7 @@ void ViewText(const char* path) {
   DrawFileName(path, kScreenW);
   bool ok = LayoutPage(v);
   if (ok) DrawPage(v);
+  int passes[kMoveCount] = {0};
   while (ok) {
     RefreshPad();
     if (Held(Button::Help)) {
@@ -216,14 +366,16 @@ void ViewText(const char* path) {
                      App.Language == 1 ? viewtexts::kTextHelpEnCount : viewtexts::kTextHelpJaCount);
       DrawPage(v);
     }
-    // A move is drawn at once; its button is then waited for, so one press
-    // is one move however long it is held.
-    for (size_t i = 0; ok && i < sizeof kMoves / sizeof kMoves[0]; ++i) {
-      if (!Held(kMoves[i].button)) continue;
+    // A move is drawn at once; a held arrow acts again on its repeat passes,
+    // a jump once a press.
+    for (int i = 0; ok && i < kMoveCount; ++i) {
+      bool held = Held(kMoves[i].button);
+      bool fires = RepeatFires(&passes[i], held);
+      if (!kMoves[i].repeats) fires = held && passes[i] == 1;
+      if (!fires) continue;
       bool moved = false;
       ok = kMoves[i].step(v, &moved);
       if (ok && moved) DrawPage(v);
-      WaitRelease(kMoves[i].button);
     }
     if (!ok) break;
     if (Held(Button::A)) {
@@ -237,7 +389,7 @@ void ViewText(const char* path) {
     // A pass with no button held: the glyph atlas decodes a few more rows,
     // so no later page waits for many.
     bool idle = !Held(Button::Help);
-    for (size_t i = 0; idle && i < sizeof kMoves / sizeof kMoves[0]; ++i) idle = !Held(kMoves[i].button);
+    for (int i = 0; idle && i < kMoveCount; ++i) idle = !Held(kMoves[i].button);
     if (idle) DecodeSomeAtlasRows();
   }
   if (!ok) ShowViewerMessage(path, viewtexts::CantReadJa, viewtexts::CantReadEn);

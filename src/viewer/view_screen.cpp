@@ -61,3 +61,17 @@ void ShowViewerHelp(const char (*lines)[41], int count) {
   plat::Delay(kHelpMs);
   WaitRelease(Button::Help);
 }
+
+bool RepeatFires(int* passes, bool held) {
+  if (!held) {
+    *passes = 0;
+    return false;
+  }
+  // Past the first repeat the count cycles, so no hold is too long for it.
+  if (*passes >= kRepeatFirst) {
+    *passes = kRepeatFirst + (*passes - kRepeatFirst + 1) % kRepeatEvery;
+  } else {
+    ++*passes;
+  }
+  return *passes == 1 || *passes == kRepeatFirst;
+}

@@ -17,3 +17,13 @@ void ShowViewerMessage(const char* path, const char* ja, const char* en);
 // from y 50, on a clear margin of skin: presented, held 2 s and for as long as Help is
 // held. The caller redraws its page afterwards.
 void ShowViewerHelp(const char (*lines)[41], int count);
+
+// A held arrow repeats, counted in passes of the view's loop (one pad refresh,
+// a frame on the console), so a replay gives the same moves whatever the
+// machine: the first pass a button is held, then after kRepeatFirst passes
+// (about 0.3 s) every kRepeatEvery (about 10 a second).
+const int kRepeatFirst = 18;
+const int kRepeatEvery = 6;
+// Counts *passes for a button held this pass (or clears it) and says whether
+// it acts in this one.
+bool RepeatFires(int* passes, bool held);
