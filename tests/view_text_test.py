@@ -142,6 +142,31 @@ for name, data, want in CASES:
     check(v.status == 0 and got and rows(got[0])[:len(want)] == want,
           "%s: first rows %r, wanted %r (status %s)" % (name, got and rows(got[0])[:len(want)], want, v.status))
 
+# --- The encoding read, from a file's own bytes: (name, bytes, first rows,
+# the encoding the status row names). JIS X 0208's own mappings of the wave
+# dash, double bar, minus, dash and the cent, pound and not signs reach the
+# same glyphs as their full-width twins (the trace writes those).
+JIS = "\u301c\u2016\u2212\u2014\u00a2\u00a3\u00ac"
+TWINS = "\uff5e\u2225\uff0d\u2015\uffe0\uffe1\uffe2"
+CASES = [
+    ("plain ASCII", b"abc\n", ["abc"], "ASCII"),
+    ("UTF-8", JA.encode() + b"\n", [JA], "UTF-8"),
+    ("UTF-8 with a few bad bytes", JA.encode() + b"\xff\n" + JA.encode() + b"\x80\n" + JA.encode(),
+     [JA + "〓", JA + "〓", JA], "UTF-8"),
+    ("UTF-8 cut at the end", (JA + "\n").encode() + "あ".encode()[:2], [JA, "〓〓"], "UTF-8"),
+    ("UTF-8 of JIS X 0208 variants", (JIS + "\n").encode(), [TWINS], "UTF-8"),
+    ("EUC-JP", JA.encode("euc_jp") + b"\n" + "ｱｲｳ".encode("euc_jp") + b"\n", [JA, "ｱｲｳ"], "EUC"),
+    ("EUC-JP of JIS X 0208 variants", b"\xa1\xc1\xa1\xc2\xa1\xdd\xa1\xbd\xa1\xf1\xa1\xf2\xa2\xcc\n", [TWINS], "EUC"),
+    ("Shift-JIS", JA.encode("cp932") + b"\n", [JA], "SJIS"),
+    ("Shift-JIS of the Windows twins", (TWINS + "\n").encode("cp932"), [TWINS], "SJIS"),
+]
+for name, data, want, enc in CASES:
+    got = pages(v.view(data))
+    st = status_texts(v.trace)
+    check(got and rows(got[0])[:len(want)] == want and st and st[-1].endswith(" " + enc),
+          "%s: first rows %r, wanted %r; status %r (%s wanted)" % (name, got and rows(got[0])[:len(want)], want,
+                                                                   st[-1:], enc))
+
 # The path: a host path inside the storage root (as ZENTORA passes it) and
 # the console path it stands for open the same file; any other path is a
 # console path under the root.

@@ -253,7 +253,15 @@ const char* ClipboardLabel() {
   return App.ModeLabels[mode == kClipCopy || mode == kClipMove ? mode : kClipEmpty];
 }
 
-void BrowseLoop() {
+void BrowseLoop(const char* cursorOn) {
   Rescan();
+  for (int j = 1; cursorOn != NULL && j < App.EntryCount; ++j) {
+    if (strcmp(App.EntryTable[j], cursorOn) != 0) continue;
+    App.PageIndex = j / kPageRows;
+    App.CursorRow = j % kPageRows;
+    App.SelectedIndex = j;
+    App.RowsOnPage = RowsOn(App.PageIndex);
+    break;
+  }
   for (;;) Pass();
 }

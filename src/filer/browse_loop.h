@@ -1,7 +1,9 @@
 // Filer mode: the screen ZENTORA shows for most of its life.
 #pragma once
 
-__attribute__((noreturn)) void BrowseLoop();
+// Starts in App.CurrentPath; with the cursor on the entry whose path is
+// cursorOn, on its page, when there is one (else on the first row).
+__attribute__((noreturn)) void BrowseLoop(const char* cursorOn);
 // The mode words of the status line in the current Language: slots 0..5 the
 // operation names, slot 9 FILE, each cut after 18 bytes.
 void FillModeLabels();

@@ -21,15 +21,34 @@ bool Set(const char* name) {
   return v != NULL && *v != '\0';
 }
 
-// The next program of a replay takes the next script, and the next trace
-// when one is named (else it writes the same trace afresh).
-void GoOnWithNext() {
-  setenv("ZENTORA_PAD", getenv("ZENTORA_PAD_NEXT"), 1);
-  unsetenv("ZENTORA_PAD_NEXT");
-  if (Set("ZENTORA_TRACE_NEXT")) {
-    setenv("ZENTORA_TRACE", getenv("ZENTORA_TRACE_NEXT"), 1);
-    unsetenv("ZENTORA_TRACE_NEXT");
+// Moves the first name of the ':' list in `list` into `to`; the rest stays
+// in `list` for the programs after this one (none left: it is unset).
+void TakeFirst(const char* list, const char* to) {
+  char* all = strdup(getenv(list));
+  if (all == NULL) {
+    // No memory for the copy: the whole value is taken as one name.
+    setenv(to, getenv(list), 1);
+    unsetenv(list);
+    return;
   }
+  char* colon = strchr(all, ':');
+  if (colon != NULL) *colon = '\0';
+  setenv(to, all, 1);
+  if (colon != NULL && colon[1] != '\0') {
+    setenv(list, colon + 1, 1);
+  } else {
+    unsetenv(list);
+  }
+  free(all);
+}
+
+// The next program of a replay takes the next script, and the next trace
+// when one is named (else it writes the same trace afresh). Each may be a
+// ':' list, one for each program that follows: ZENTORA, its viewer, ZENTORA
+// again.
+void GoOnWithNext() {
+  TakeFirst("ZENTORA_PAD_NEXT", "ZENTORA_PAD");
+  if (Set("ZENTORA_TRACE_NEXT")) TakeFirst("ZENTORA_TRACE_NEXT", "ZENTORA_TRACE");
 }
 
 }  // namespace

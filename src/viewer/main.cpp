@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
   } else {
     ViewText(path);
   }
+  // ZENTORA comes back in the folder of the file shown, on it.
+  if (file != NULL && path[0] == '/') setenv("ZENTORA_VIEWED", path, 1);
   plat::StartZentora();
   FailStart("cannot start ZENTORA again", "zentora.gpe");
 }

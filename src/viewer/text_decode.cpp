@@ -247,8 +247,10 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
         break;
       }
     }
+    // One bad character: its lead and the continuation bytes after it.
     ++utf8.bad;
     ++i;
+    for (int k = 0; k < 3 && i < n && p[i] >= 0x80 && p[i] <= 0xBF; ++k) ++i;
   }
   // A sample whose only character is cut by its end is judged on that one.
   if (Fits(utf8) || (cut && utf8.bad == 0)) return kEncodingUtf8;

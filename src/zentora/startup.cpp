@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/buttons.h"
@@ -22,6 +25,39 @@ const char* const kProbeFiles[4] = {
     "/dev/touchscreen/wm97xx",
     "/usr/gp2x/imginfo/body.png",
 };
+
+// The storage roots a folder handed over may lie in.
+const char* const kRoots[] = {"/mnt/sd", "/mnt/nand", "/usr/games"};
+
+// The file the viewer showed, handed over in ZENTORA_VIEWED (a console path)
+// when it starts ZENTORA again: ZENTORA then starts in that file's folder,
+// with the cursor on it. The value is taken out of the environment at once,
+// so no program started later passes it on; one whose folder is not under a
+// storage root, holds "..", is too long for a slot, or is no folder (any
+// more) is ignored, and ZENTORA starts at "/" as on any other start.
+bool TakeViewedFile(char* file, size_t size) {
+  const char* v = getenv("ZENTORA_VIEWED");
+  bool fits = v != NULL && strlen(v) < size && strlen(v) <= static_cast<size_t>(kSlotPathMax);
+  if (fits) snprintf(file, size, "%s", v);
+  unsetenv("ZENTORA_VIEWED");
+  if (!fits || strstr(file, "/..") != NULL || strstr(file, "//") != NULL) return false;
+  char* slash = strrchr(file, '/');
+  if (slash == NULL || slash[1] == '\0') return false;
+  size_t dirLen = static_cast<size_t>(slash - file);
+  bool under = false;
+  for (size_t i = 0; i < sizeof kRoots / sizeof kRoots[0]; ++i) {
+    size_t n = strlen(kRoots[i]);
+    if (dirLen >= n && strncmp(file, kRoots[i], n) == 0 && (file[n] == '/')) under = true;
+  }
+  if (!under) return false;
+  char dir[kPathBuf];
+  memcpy(dir, file, dirLen);
+  dir[dirLen] = '\0';
+  struct stat st;
+  if (plat::Stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  snprintf(App.CurrentPath, sizeof App.CurrentPath, "%s", dir);
+  return true;
+}
 
 }  // namespace
 
@@ -57,5 +93,6 @@ void StartUp() {
     SaveSettings(App.Language, 0, outSkin);
   }
   App.ClipboardMode = kClipEmpty;
-  BrowseLoop();
+  static char viewed[kPathBuf];
+  BrowseLoop(TakeViewedFile(viewed, sizeof viewed) ? viewed : NULL);
 }
