@@ -133,6 +133,11 @@ int KeyButton(SDLKey k) {
     case SDLK_b: return 13;
     case SDLK_EQUALS: case SDLK_PLUS: case SDLK_KP_PLUS: return 16;
     case SDLK_F1: return 17;
+    // The pager's keys for the viewer's jumps: X, Y and the two shoulders.
+    case SDLK_HOME: return 14;
+    case SDLK_END: return 15;
+    case SDLK_PAGEUP: return 10;
+    case SDLK_PAGEDOWN: return 11;
     default: return -1;
   }
 }

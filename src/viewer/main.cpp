@@ -28,14 +28,24 @@ void PrintHelp() {
       "usage: zentora_view [--root DIR] [--scale N] FILE\n"
       "\n"
       "Shows FILE: pictures (.png .jpg .jpeg .bmp .gif) and any other file as text\n"
-      "(UTF-8 or Shift-JIS). Then it starts ZENTORA again: the program named by\n"
-      "ZENTORA_PROGRAM (ZENTORA sets it for the programs it starts), else\n"
-      "./zentora.gpe. FILE is a host path; one inside the storage root is shown\n"
-      "as the console path it stands for. The options and the environment are\n"
-      "ZENTORA's (zentora --help); ZENTORA_PAD_NEXT, when set, is the pad script.\n"
+      "(UTF-8, Shift-JIS or EUC-JP, found by itself). Then it starts ZENTORA again:\n"
+      "the program named by ZENTORA_PROGRAM (ZENTORA sets it for the programs it\n"
+      "starts), else ./zentora.gpe, in the folder of FILE with the cursor on it.\n"
+      "FILE is a host path; one inside the storage root is shown as the console\n"
+      "path it stands for. The options and the environment are ZENTORA's\n"
+      "(zentora --help); ZENTORA_PAD_NEXT, when set, is the pad script (a ':' list:\n"
+      "the first for the viewer, the rest for the programs after it).\n"
       "\n"
-      "keys:  Up Down  one line      Left Right  one page\n"
-      "       a, Return  back to ZENTORA          F1  help\n");
+      "keys (console button in brackets), text:\n"
+      "  Up Down          one line (held: repeats)\n"
+      "  Left Right       one page (held: repeats)\n"
+      "  Home (X)         the start           End (Y)        the last page\n"
+      "  Page Up (L)      a tenth back        Page Down (R)   a tenth on\n"
+      "pictures:\n"
+      "  b (B)            fitted / 1:1\n"
+      "  arrows           1:1: pan; fitted: Left Right the previous / next picture\n"
+      "both:\n"
+      "  a, Return (A, START)  back to ZENTORA      F1 (Help)  the keys\n");
 }
 
 bool IsOption(const char* a) { return strncmp(a, "--", 2) == 0 || strcmp(a, "-h") == 0; }
