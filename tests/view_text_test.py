@@ -49,7 +49,10 @@ class Viewer:
             f.write(data)
         return path
 
-    def start(self, args, script, env=None, timeout=120):
+    def start(self, args, script, env=None, timeout=120, keep_place=False):
+        # Each case starts with no remembered places unless it asks for them.
+        if not keep_place and os.path.lexists(os.path.join(self.run_dir, "zentora.pos")):
+            os.remove(os.path.join(self.run_dir, "zentora.pos"))
         pad = os.path.join(self.dir, "pad")
         trace = os.path.join(self.dir, "trace")
         with open(pad, "w") as f:
@@ -284,6 +287,79 @@ for name, script, want, status in CASES:
     if name == "Y twice draws once":
         ok = ok and len(got) == 2
     check(ok, "%s: rows %r (%r wanted), status %r (%r wanted)" % (name, r[:2], want, st, status))
+
+# --- The place is remembered: a text reopened shows the page it was left on,
+# unless it changed since; a damaged or linked memory file is no reason to
+# fail. Run 1 turns two pages and ends with A; run 2 only looks.
+pos = os.path.join(v.run_dir, "zentora.pos")
+left = ["line 34", "line 35"]
+def two_runs(before=None, between=None, name="p.txt"):
+    v.view(text, "-\n", name=name)  # no place yet
+    if before:
+        before()
+    v.start([v.file(name, text)], "-\nRight\n-\nRight\n-\nA\n-\n", keep_place=True)
+    if between:
+        between()
+    v.start([v.root + "/mnt/sd/" + name], "-\n", keep_place=True)
+    return rows(pages(v.trace)[-1])[:2], status_texts(v.trace)[-1:]
+got = two_runs()
+check(got == (left, ["LINE:35  51% ASCII"]), "the place was not remembered: %r" % (got,))
+check(two_runs(name="q.txt")[0] == left and two_runs(name="p.txt")[0] == left, "two files' places were mixed up")
+def touch():
+    path = v.root + "/mnt/sd/p.txt"
+    os.utime(path, (os.path.getatime(path), os.path.getmtime(path) - 10))
+check(two_runs(between=touch)[0] == first[:2], "a changed file did not start at its top")
+def damage():
+    with open(pos, "r+b") as f:
+        f.seek(20)
+        f.write(b"\xff" * 9)
+        f.truncate(300)
+check(two_runs(between=damage)[0] == first[:2] and v.status == 0, "a damaged memory file: %r" % v.stderr)
+check(two_runs()[0] == left, "a damaged memory file was not written afresh")
+target = os.path.join(v.dir, "elsewhere.pos")
+def link():
+    open(target, "wb").write(b"mine\n")
+    os.symlink(target, pos)
+got = two_runs(before=link)
+check(got[0] == first[:2] and os.path.islink(pos) and open(target, "rb").read() == b"mine\n",
+      "a linked memory file was followed or replaced: %r" % (got,))
+os.remove(pos)
+def folder():
+    os.mkdir(pos)
+check(two_runs(before=folder)[0] == first[:2] and v.status == 0 and os.path.isdir(pos), "a folder named like the memory file")
+os.rmdir(pos)
+
+# A full card: the save cannot be made, the old memory file stays whole and
+# no new one is left behind; the viewer ends as ever.
+card = os.path.join(v.dir, "card")
+os.mkdir(card)
+if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", card]).returncode:
+    print("(no tmpfs: the full card is not tried)")
+else:
+    run_dir = v.run_dir
+    try:
+        for n in ("view.gpe", "font.dat", "skin"):
+            os.symlink(os.path.join(run_dir, n), os.path.join(card, n))
+        v.run_dir = card
+        cpos = os.path.join(card, "zentora.pos")
+        v.start([v.file("p.txt", text)], "-\nRight\n-\nRight\n-\nA\n-\n")
+        kept = open(cpos, "rb").read()
+        fill = os.open(os.path.join(card, "filler"), os.O_WRONLY | os.O_CREAT)
+        for size in (4096, 1):
+            try:
+                while os.write(fill, b"\0" * size):
+                    pass
+            except OSError:
+                pass
+        os.close(fill)
+        v.start([v.root + "/mnt/sd/p.txt"], "-\nRight\n-\nA\n-\n", keep_place=True)
+        check(v.status == 0 and open(cpos, "rb").read() == kept and not os.path.exists(cpos + ".new"),
+              "a full card: status %d, memory file kept %s" % (v.status, open(cpos, "rb").read() == kept))
+        v.start([v.root + "/mnt/sd/p.txt"], "-\n", keep_place=True)
+        check(rows(pages(v.trace)[-1])[:2] == left, "a full card lost the place kept before")
+    finally:
+        v.run_dir = run_dir
+        subprocess.run(["umount", "-l", card])
 
 # Japanese position text.
 v.language(0)

@@ -22,6 +22,7 @@
 #include "display/text.h"
 #include "platform/platform.h"
 #include "viewer/text_layout.h"
+#include "viewer/text_place.h"
 #include "viewer/view_screen.h"
 #include "viewer/view_texts.h"
 
@@ -52,6 +53,7 @@ struct TextView {
   ViewLine lines[kRows];
   int rows;                // lines on the page
   long long pageEnd;       // where the line after the page starts
+  long long mtime;         // the file's, as it was opened
 };
 
 TextView g_view;
@@ -160,6 +162,7 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
     return false;
   }
   *fdOut = fd;
+  v->mtime = static_cast<long long>(st.st_mtime);
   if (!OpenSource(&v->src, fd, NULL, static_cast<long long>(st.st_size), g_window, sizeof g_window)) {
     ShowViewerMessage(path, viewtexts::CantReadJa, viewtexts::CantReadEn);
     return false;
@@ -241,6 +244,29 @@ bool AtLeastBack(TextView* v, unsigned long lines) {
     if (!ExtendBack(v)) return false;
   }
   return true;
+}
+
+// The page where the file was left, when it has not changed since.
+void GoToKeptPlace(TextView* v, const char* path) {
+  TextPlace place;
+  if (!FindPlace(path, v->src.size, v->mtime, &place) || place.top <= v->src.start) return;
+  if (place.encoding == kEncodingUtf8 || place.encoding == kEncodingSjis || place.encoding == kEncodingEucJp) {
+    v->src.encoding = place.encoding;
+  }
+  Rebase(v, place.top, place.lineKnown != 0, place.line);
+  v->topLine = 0;
+  v->lineStart[0] = place.top;
+}
+
+void KeepThisPlace(const TextView* v, const char* path) {
+  TextPlace place;
+  place.size = v->src.size;
+  place.mtime = v->mtime;
+  place.top = v->lineStart[0];
+  place.encoding = v->src.encoding;
+  place.lineKnown = v->lineKnown ? 1 : 0;
+  place.line = v->baseLine + v->topLine;
+  KeepPlace(path, &place);
 }
 
 // The four moves. Each is false when a read failed, and sets *moved when the
@@ -356,6 +382,7 @@ void ViewText(const char* path) {
   }
   RestoreScreen();
   DrawFileName(path, kScreenW);
+  GoToKeptPlace(v, path);
   bool ok = LayoutPage(v);
   if (ok) DrawPage(v);
   int passes[kMoveCount] = {0};
@@ -392,6 +419,7 @@ void ViewText(const char* path) {
     for (int i = 0; idle && i < kMoveCount; ++i) idle = !Held(kMoves[i].button);
     if (idle) DecodeSomeAtlasRows();
   }
+  if (ok) KeepThisPlace(v, path);
   if (!ok) ShowViewerMessage(path, viewtexts::CantReadJa, viewtexts::CantReadEn);
   close(fd);
 }
