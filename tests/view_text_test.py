@@ -194,11 +194,12 @@ try:
     from PIL import Image
     plain = Viewer(skins=False)
     shot = os.path.join(plain.dir, "k.bmp")
-    plain.view("漢漢漢\n".encode(), "-\nshot %s\n" % shot)
+    plain.view("漢漢漢\n".encode(), "-\nshot %s\n" % shot, name="漢漢漢.txt")
     img = Image.open(shot).convert("RGB")
-    cells = [[img.getpixel((x0 + dx, TOP + dy)) for dx in range(12) for dy in range(12)] for x0 in (0, 12, 24)]
-    check(cells[0] == cells[1] == cells[2] and any(p != (0, 0, 0) for p in cells[0]),
-          "three equal kanji are not three equal 12-pixel cells")
+    for what, y in (("page", TOP), ("title row", 0)):
+        cells = [[img.getpixel((x0 + dx, y + dy)) for dx in range(12) for dy in range(12)] for x0 in (0, 12, 24)]
+        check(cells[0] == cells[1] == cells[2] and any(p != (0, 0, 0) for p in cells[0]),
+              "three equal kanji of the %s are not three equal 12-pixel cells" % what)
     plain.close()
 except ImportError:
     print("(PIL missing: the glyph step is checked by the trace only)")

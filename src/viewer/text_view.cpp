@@ -91,10 +91,12 @@ bool GoToLine(TextView* v, unsigned long line) {
   return LayoutPage(v);
 }
 
+}  // namespace
+
 // The glyphs of one line; the trace gets each run between tabs at its x.
-void DrawLine(const ViewLine* line, int y) {
+void DrawLine(const ViewLine* line, int y, bool traced) {
   SDL_Surface* screen = App.ScreenSurface;
-  if (plat::Tracing()) {
+  if (traced && plat::Tracing()) {
     for (int i = 0; i < line->count;) {
       char sjis[2 * kLineGlyphs + 1];
       size_t n = 0;
@@ -132,9 +134,11 @@ void DrawLine(const ViewLine* line, int y) {
   plat::Drew(screen, 0, y, kScreenW, kCellH);
 }
 
+namespace {
+
 void DrawPage(TextView* v) {
   RestoreRect(0, kAreaTop, kScreenW, kAreaH);
-  for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r);
+  for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r, true);
   long long text = v->src.size - v->src.start;
   int percent = text > 0 ? static_cast<int>((v->pageEnd - v->src.start) * 100 / text) : 100;
   char line[24] = "?";

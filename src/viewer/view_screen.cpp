@@ -8,6 +8,9 @@
 #include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
+#include "viewer/text_decode.h"
+#include "viewer/text_layout.h"
+#include "viewer/text_view.h"
 
 namespace {
 
@@ -38,7 +41,33 @@ void DrawFileName(const char* path, int cutX) {
   utf8[n] = '\0';
   Utf8ToSjis(utf8, sjis);
   RestoreRow(kNameY);
-  DrawTextCut(0, kNameY, sjis, cutX);
+  // Laid out as the page is: double-byte glyphs 12 pixels apart, so kanji
+  // do not overlap; only the glyphs left of cutX are drawn. The trace holds
+  // the whole name, as a text's line does.
+  char traced[3 * kPathBuf];
+  SjisToUtf8(sjis, traced, sizeof traced);
+  plat::Trace("text\t0\t%d\t%s", kNameY, traced);
+  ViewLine line;
+  line.count = 0;
+  int x = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis);
+  size_t left = strlen(sjis);
+  while (left > 0 && line.count < kLineGlyphs) {
+    TextUnit u;
+    DecodeUnit(kEncodingSjis, p, left, &u);
+    int width = u.kind == kUnitGlyphs ? u.width : kSingleStep;
+    if (x + width > cutX) break;
+    for (int g = 0; g < u.glyphs && line.count < kLineGlyphs; ++g) {
+      line.code[line.count] = u.code[g];
+      line.x[line.count] = static_cast<short>(x + g * kSingleStep);
+      line.runStart[line.count] = line.count == 0;
+      ++line.count;
+    }
+    x += width;
+    p += u.length;
+    left -= static_cast<size_t>(u.length);
+  }
+  DrawLine(&line, kNameY, false);
 }
 
 void ShowViewerMessage(const char* path, const char* ja, const char* en) {
