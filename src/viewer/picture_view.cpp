@@ -351,23 +351,16 @@ void ViewPicture(const char* path) {
   }
   if (Load(&v, true)) {
     ShowPicture(&v);
+    // Held, an arrow acts again on its repeat passes, as in the text view.
+    static const int kArrows[4][3] = {{Button::Up, 0, -1}, {Button::Left, -1, 0}, {Button::Down, 0, 1},
+                                      {Button::Right, 1, 0}};
+    int passes[4] = {0, 0, 0, 0};
     for (;;) {
       RefreshPad();
-      if (Held(Button::Up)) {
-        WaitRelease(Button::Up);
-        Arrow(&v, 0, -1);
-      }
-      if (Held(Button::Left)) {
-        WaitRelease(Button::Left);
-        Arrow(&v, -1, 0);
-      }
-      if (Held(Button::Down)) {
-        WaitRelease(Button::Down);
-        Arrow(&v, 0, 1);
-      }
-      if (Held(Button::Right)) {
-        WaitRelease(Button::Right);
-        Arrow(&v, 1, 0);
+      for (int i = 0; i < 4; ++i) {
+        if (RepeatFires(&passes[i], Held(static_cast<Button::Value>(kArrows[i][0])))) {
+          Arrow(&v, kArrows[i][1], kArrows[i][2]);
+        }
       }
       if (Held(Button::Start)) {
         WaitRelease(Button::Start);
