@@ -397,6 +397,10 @@ v.start([big], "-\n15\n-\n")
 r = rows(pages(v.trace)[-1])
 check(len(r) == 17 and r[-2:] == ["%07d The quick brown fox jump" % 99999,
                                    "s over the lazy dog."], "the 60 MB file's end: %r" % r[-2:])
+v.start([big], "-\n15\n-\nLeft\n-\nUp\n-\n")
+r = rows(pages(v.trace)[-1])
+check(r[:2] == ["s over the lazy dog.", "0099983 The quick brown fox jump"],
+      "the 60 MB file's end, a page and a line back: %r" % r[:2])
 v.start([big], "-\n11\n-\nDown\n-\n")
 r = rows(pages(v.trace)[-1])
 at = size // 10 // (len(block) // 100000) % 100000

@@ -191,6 +191,15 @@ long long LineStartAt(TextView* v, long long off) {
   TextSource* s = &v->src;
   long long lo = off - kBackScan < s->start ? s->start : off - kBackScan;
   size_t avail = 0;
+  // Read backwards, the window is filled around off (half before it, half
+  // after): the next look back and the page laid out after it find their
+  // bytes there too, rather than each filling the window again.
+  long long end = s->windowOff + static_cast<long long>(s->windowLen);
+  if (lo < s->windowOff || off >= end) {
+    long long from = off - static_cast<long long>(s->windowCap / 2);
+    if (from < s->start) from = s->start;
+    if (SourceBytes(s, from, s->windowCap, &avail) == NULL) return -1;
+  }
   const unsigned char* p = SourceBytes(s, lo, static_cast<size_t>(off - lo + 1), &avail);
   if (p == NULL) return -1;
   if (avail == 0) return lo;
