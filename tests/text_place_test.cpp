@@ -134,12 +134,15 @@ TEST_F(PlaceFile, WhatIsNotOursIsLeftAlone) {
   ASSERT_EQ(chmod("zentora.pos", 0444), 0);
   TextPlace q = At(90);
   KeepPlace("/mnt/sd/a", &q);
-  if (geteuid() != 0) EXPECT_EQ(Bytes(), kept);
+  if (geteuid() != 0) {
+    EXPECT_EQ(Bytes(), kept);
+  }
   // The leftover of a save cut short is replaced, not a reason to fail.
   ASSERT_EQ(chmod("zentora.pos", 0644), 0);
   harness::WriteFile(run_.run + "/zentora.pos.new", "half");
-  KeepPlace("/mnt/sd/a", &q);
-  EXPECT_EQ(Top("/mnt/sd/a"), 90);
+  TextPlace r = At(150);
+  KeepPlace("/mnt/sd/a", &r);
+  EXPECT_EQ(Top("/mnt/sd/a"), 150);
   EXPECT_NE(lstat("zentora.pos.new", &st), 0);
 }
 

@@ -224,7 +224,6 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     return kEncodingUtf8;
   }
   Tally utf8 = {0, 0}, euc = {0, 0};
-  bool cut = false;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
       ++i;
@@ -242,18 +241,16 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     if (!whole && need > 1 && i + need > n) {
       size_t k = 1;
       while (i + k < n && p[i + k] >= 0x80 && p[i + k] <= 0xBF) ++k;
-      if (i + k == n) {
-        cut = true;
-        break;
-      }
+      if (i + k == n) break;
     }
     // One bad character: its lead and the continuation bytes after it.
     ++utf8.bad;
     ++i;
     for (int k = 0; k < 3 && i < n && p[i] >= 0x80 && p[i] <= 0xBF; ++k) ++i;
   }
-  // A sample whose only character is cut by its end is judged on that one.
-  if (Fits(utf8) || (cut && utf8.bad == 0)) return kEncodingUtf8;
+  // Nothing bad at all (ASCII alone, or only a character cut by the end of
+  // the sample) reads as UTF-8 too.
+  if (Fits(utf8) || utf8.bad == 0) return kEncodingUtf8;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
       ++i;
