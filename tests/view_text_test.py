@@ -392,6 +392,12 @@ check(rows(got[0])[:2] == ["0000000 The quick brown fox jump", "s over the lazy 
       rows(got[-1])[:2] == ["s over the lazy dog.", "0000324 The quick brown fox jump"] and len(got) == 44,
       "the 60 MB file: %d frames, last %r" % (len(got), got and rows(got[-1])[:2]))
 check(status_texts(v.trace)[-1] == "LINE:648   0% ASCII", "60 MB file position: %r" % status_texts(v.trace)[-1:])
+# A tenth on in a text of one line end: on by screen lines, never back.
+rowed = b"".join(b"%031d|" % i for i in range(60)) + b"\n"  # 60 rows of 32, a tenth is 6 rows
+got = pages(v.view(rowed, "-\n11\n-\n11\n-\n"))
+check([rows(g)[0] for g in got] == ["%031d|" % i for i in (0, 6, 12)],
+      "a tenth on in one long line: %r" % [rows(g)[0] for g in got])
+
 # Jumps in the 60 MB file: the last full page, a tenth on, then a line down.
 v.start([big], "-\n15\n-\n")
 r = rows(pages(v.trace)[-1])

@@ -359,6 +359,16 @@ bool JumpTenth(TextView* v, int dir, bool* moved) {
   long long from = LineStartAt(v, target);
   if (from < 0) return false;
   long long oldTop = v->lineStart[0];
+  // The line holding the target starts at or before the page (no line end
+  // between them, so they are at most kBackScan bytes apart): the page goes
+  // on by screen lines from its top to the target instead.
+  if (dir > 0 && from <= oldTop) {
+    for (from = oldTop; from < target;) {
+      from = LayoutLine(&v->src, from, NULL);
+      if (from < 0) return false;
+      if (from >= v->src.size) return JumpEnd(v, moved);
+    }
+  }
   Rebase(v, from, false, 0);
   v->topLine = 0;
   v->lineStart[0] = from;
