@@ -52,6 +52,8 @@ void PrintHelp() {
       "  ZENTORA_SCALE=N     as --scale\n"
       "  ZENTORA_PAD=FILE    replay the buttons from a script instead of the keyboard\n"
       "  ZENTORA_TRACE=FILE  write every text, frame, wait, save and exec to FILE\n"
+      "  ZENTORA_PAD_NEXT=F1:F2..., ZENTORA_TRACE_NEXT=...  the scripts and traces of\n"
+      "                      the programs that follow in a replay, one each\n"
       "  ZENTORA_CALLER_DIR=DIR  relative paths in ZENTORA_PAD, ZENTORA_TRACE, --root\n"
       "                      and the script's shot lines are taken from DIR, not from\n"
       "                      the working directory (run.sh sets it)\n"
@@ -61,6 +63,7 @@ void PrintHelp() {
       "       Tab     Select (launcher)     r       R (language)\n"
       "       a       A (menu / cancel)     b       B (open / OK)\n"
       "       +       VolUp (skin)          F1      Help\n"
+      "       Home End Page Up Page Down: X Y L R, the viewer's jumps (Page Up is r)\n"
       "The first screen is in Japanese; r switches to English.\n"
       "Closing the window ends ZENTORA.\n",
       kTitle);
