@@ -392,6 +392,8 @@ TEST(SettingsLink, OnlyARegularTargetIsReadOrWritten) {
       {"dangling link", "true", true},
   };
   for (const Case& c : cases) {
+    // Device nodes are made by root only.
+    if (strncmp(c.make, "mknod", 5) == 0 && geteuid() != 0) continue;
     const std::string target = run.dir + "/target";
     ASSERT_EQ(system(("cd '" + run.dir + "' && rm -f target && " + c.make).c_str()), 0) << c.name;
     struct stat before = {};

@@ -29,7 +29,7 @@ using opsfix::Type;
 int FieldsOf(const std::string& what) {
   static const std::pair<const char*, int> kKinds[] = {
       {"text", 4}, {"flip", 1}, {"delay", 2}, {"skin", 2},  {"save", 4},  {"shot", 2},   {"exit", 2},
-      {"exec", 4}, {"unlink", 2}, {"rmdir", 2}, {"mkdir", 2}, {"rename", 3}, {"link", 3},
+      {"exec", 4}, {"png", 3}, {"unlink", 2}, {"rmdir", 2}, {"mkdir", 2}, {"rename", 3}, {"link", 3},
   };
   for (const auto& k : kKinds) {
     if (what == k.first) return k.second;

@@ -17,7 +17,7 @@ SDL_Surface* LoadCheckedPng(const char* path, const PngLimits* limits) {
   const int result = PngCheckStream(f, &bounded, &facts);
   if (result != PngOk) {
     fclose(f);
-    plat::TraceNames("png refused", path, facts.reason);
+    plat::TraceNames("png", path, facts.reason);
     return NULL;
   }
   // Only the checked bytes, up to the end of IEND, are handed over.
@@ -39,7 +39,7 @@ SDL_Surface* LoadCheckedPng(const char* path, const PngLimits* limits) {
       SDL_RWclose(rw);
     }
   } else {
-    plat::TraceNames("png refused", path, facts.reason);
+    plat::TraceNames("png", path, facts.reason);
   }
   free(held);
   return s;
