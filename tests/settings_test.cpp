@@ -421,4 +421,57 @@ TEST(SettingsLink, OnlyARegularTargetIsReadOrWritten) {
   harness::Remove(run);
 }
 
+// The read-only file through the real program, run by root (as the console
+// and run.sh run it) and by an ordinary user who owns the file.
+TEST(SettingsReadOnly, KeptWhoeverRunsTheProgram) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  const uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool asNobody;
+    bool written;
+  };
+  const Case cases[] = {
+      {"read-only, root", 0444, false, false},
+      {"read-only, its owner", 0444, true, false},
+      {"writable, root", 0644, false, true},
+      {"writable, its owner", 0644, true, true},
+  };
+  for (const Case& c : cases) {
+    harness::Run run = harness::Make();
+    ASSERT_EQ(chmod(run.dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(run.run.c_str(), 0777), 0);
+    const std::string sav = run.run + "/zentora.sav";
+    // Filer mode saved, English: the start saves the launcher's byte 0 back,
+    // so any save would change the file (its mode byte 1 -> 0 here).
+    harness::WriteFile(sav, std::string("\x01\x01\x00", 3));
+    const uid_t owner = c.asNobody ? kNobody : 0;
+    ASSERT_EQ(chown(sav.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(sav.c_str(), c.mode), 0);
+    struct stat before;
+    ASSERT_EQ(stat(sav.c_str(), &before), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+      harness::Start(run, "-\nA\n-\n");
+      _exit(run.status == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << status;
+    struct stat after;
+    ASSERT_EQ(stat(sav.c_str(), &after), 0);
+    const std::string now = harness::ReadFile(sav);
+    EXPECT_EQ(now != std::string("\x01\x01\x00", 3), c.written) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_uid, owner) << c.name;
+    if (!c.written) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    }
+    harness::Remove(run);
+  }
+}
+
 }  // namespace
