@@ -12,7 +12,13 @@
 // alternates from pair to pair and the figures are medians, with the lowest
 // and highest in brackets; the ratio is taken within each pair. The byte loop
 // runs once.
+//
+// Then a MOVE to another file system (a tmpfs mounted on the destination;
+// needs root, else skipped with a note) against cp + sync + rm of the
+// source, in pairs as above: the move's read lease, its syncs and its
+// checks of the source against the same work done by the tools.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -90,6 +96,27 @@ double TimeCp(const std::string& src, const std::string& dest) {
   std::string cmd = "cp '" + src + "' '" + dest + "' && sync '" + dest + "'";
   double t = Now();
   if (Run(cmd.c_str()) != 0) Die("cp", dest);
+  t = Now() - t;
+  unlink(dest.c_str());
+  return t;
+}
+
+double TimeMove(const std::string& src, const std::string& dest) {
+  SetClipboard("/src/big.bin", kClipMove);
+  double t = Now();
+  Paste(0);
+  t = Now() - t;
+  struct stat st;
+  if (stat(dest.c_str(), &st) != 0) Die("move made no", dest);
+  if (stat(src.c_str(), &st) == 0) Die("move kept its source", src);
+  unlink(dest.c_str());
+  return t;
+}
+
+double TimeCpRm(const std::string& src, const std::string& dest) {
+  std::string cmd = "cp '" + src + "' '" + dest + "' && sync '" + dest + "' && rm '" + src + "'";
+  double t = Now();
+  if (Run(cmd.c_str()) != 0) Die("cp + rm", dest);
   t = Now() - t;
   unlink(dest.c_str());
   return t;
@@ -200,6 +227,34 @@ int main(int argc, char** argv) {
          mb / bytewise, Median(cp) / bytewise);
   printf("medians of %d pairs, the first tool alternating; (lowest-highest); x cp+sync: cp's time over the paste's in each pair\n",
          runs);
+
+  // A move to another device: the destination a tmpfs of its own.
+  const long long moveMib = std::min(mib, 256LL);
+  const long long moveBytes = moveMib << 20;
+  if (mount("tmpfs", dst.c_str(), "tmpfs", 0, "size=600m") != 0) {
+    printf("move       skipped: cannot mount a tmpfs on %s (%s; needs root)\n", dst.c_str(), strerror(errno));
+  } else {
+    std::vector<double> move, cprm, moveRatio;
+    for (int i = 0; i < runs; ++i) {
+      double m = 0, c = 0;
+      for (int k = 0; k < 2; ++k) {
+        MakeSource(src, moveBytes);
+        Warm(src);
+        if ((k == 0) == (i % 2 == 0)) {
+          m = TimeMove(src, dst + "/big.bin");
+        } else {
+          c = TimeCpRm(src, dst + "/big.bin");
+        }
+      }
+      move.push_back(m);
+      cprm.push_back(c);
+      moveRatio.push_back(c / m);
+    }
+    printf("move       %lld MiB  %s s  %s x cp+sync+rm (to a tmpfs)\n", moveMib, Spread(move, "%.2f").c_str(),
+           Spread(moveRatio, "%.2f").c_str());
+    printf("cp+sync+rm %lld MiB  %s s  1.00 x cp+sync+rm\n", moveMib, Spread(cprm, "%.2f").c_str());
+    umount(dst.c_str());
+  }
 
   unlink(src.c_str());
   rmdir((top + "/src").c_str());

@@ -165,7 +165,10 @@ TEST_F(PasteMutation, FinalNameDoesNotHoldTheCopy) {
 // Left alone, through both ways of copying, the same pastes work: the
 // library itself changes nothing.
 TEST_F(PasteMutation, UnchangedSourceIsMovedAndCopied) {
-  for (const char* how : {"", "no-kernel-copy"}) {
+  // Also where the destination numbers each name of a file apart (FUSE),
+  // where no lease is had, and on a coarse clock.
+  for (const char* how : {"", "no-kernel-copy", "link-numbering", "no-lease,coarse-times",
+                          "link-numbering,no-lease,coarse-times"}) {
     for (bool move : {true, false}) {
       SCOPED_TRACE(std::string(move ? "move, " : "copy, ") + how);
       Fresh();
@@ -175,6 +178,28 @@ TEST_F(PasteMutation, UnchangedSourceIsMovedAndCopied) {
       struct stat st;
       EXPECT_EQ(lstat((run_.root + "/a.bin").c_str(), &st) == 0, !move);
       EXPECT_EQ(harness::Grep(t, "unlink\t/a.bin").size(), move ? 1u : 0u);
+    }
+  }
+}
+
+// On a clock too coarse to show the rewrite (its times put back as well), a
+// move still keeps a source rewritten during the copy: its lease breaks, or,
+// where the file system gives none, its bytes differ from the copy's. No
+// copy is left either, even where names report inode numbers of their own.
+TEST_F(PasteMutation, RewriteOnACoarseClockKeepsTheSource) {
+  for (const char* way : {"inplace", "truncate"}) {
+    for (const char* when : {"early", "late"}) {
+      for (const char* lease : {"", ",no-lease", ",no-lease,link-numbering"}) {
+        const std::string how = std::string(way) + ",keep-times,coarse-times," + when + lease;
+        SCOPED_TRACE(how);
+        Fresh();
+        std::vector<std::string> t = Play(true, how);
+        EXPECT_TRUE(harness::Grep(t, "unlink\t/a.bin").empty()) << "the source was deleted";
+        EXPECT_TRUE(harness::ReadFile(run_.root + "/a.bin") == std::string(bytes_.size(), 'N'))
+            << "the source does not hold what the other program wrote";
+        EXPECT_TRUE(Dir().empty()) << "a copy or a temporary file was left: " << Dir().begin()->first;
+        EXPECT_TRUE(Shows(t, Msg(1, MsgCantMove)));
+      }
     }
   }
 }

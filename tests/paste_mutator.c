@@ -16,7 +16,12 @@
  *   rename-replaced  the rename is done, then another file of the same size
  *               is saved over the new name;
  *   no-kernel-copy   copy_file_range does not exist (ENOSYS), so the paste
- *               reads and writes through its buffer.
+ *               reads and writes through its buffer;
+ *   coarse-times     every time a stat call reports is cut to a grain of
+ *               2^30 s, as a file system too coarse to show a rewrite would;
+ *   no-lease    the file system refuses leases (F_SETLEASE fails, EINVAL);
+ *   link-numbering   names under a folder /dir/ report an inode number of
+ *               their own, unlike the open file (FUSE's default).
  * The new bytes are all 'N'; the file saved over a name is all 'O'.
  */
 /* The calls are defined here under their own names: no 64-bit renaming. */
@@ -172,4 +177,64 @@ int rename(const char* from, const char* to) {
   int rc = real(from, to);
   if (rc == 0 && !g_busy && is_temp(from) && has("rename-replaced")) save_over(to);
   return rc;
+}
+
+/* Times too coarse to tell a rewrite, and inode numbers given per name. */
+static void coarse(struct stat* st, const char* path) {
+  if (has("coarse-times")) {
+    st->st_atim.tv_sec &= ~((1L << 30) - 1);
+    st->st_mtim.tv_sec &= ~((1L << 30) - 1);
+    st->st_ctim.tv_sec &= ~((1L << 30) - 1);
+    st->st_atim.tv_nsec = st->st_mtim.tv_nsec = st->st_ctim.tv_nsec = 0;
+  }
+  if (path != NULL && has("link-numbering") && strstr(path, "/dir/") != NULL) {
+    unsigned long h = 5381;
+    for (const char* p = path; *p; ++p) h = h * 33 + (unsigned char)*p;
+    st->st_ino ^= (h << 20) | 1;
+  }
+}
+
+int fstat(int fd, struct stat* st) {
+  int (*real)(int, struct stat*) = (int (*)(int, struct stat*))next("fstat");
+  int rc = real(fd, st);
+  if (rc == 0) coarse(st, NULL);
+  return rc;
+}
+int fstat64(int fd, struct stat64* st) { return fstat(fd, (struct stat*)st); }
+int lstat(const char* path, struct stat* st) {
+  int (*real)(const char*, struct stat*) = (int (*)(const char*, struct stat*))next("lstat");
+  int rc = real(path, st);
+  if (rc == 0) coarse(st, path);
+  return rc;
+}
+int lstat64(const char* path, struct stat64* st) { return lstat(path, (struct stat*)st); }
+int stat(const char* path, struct stat* st) {
+  int (*real)(const char*, struct stat*) = (int (*)(const char*, struct stat*))next("stat");
+  int rc = real(path, st);
+  if (rc == 0) coarse(st, path);
+  return rc;
+}
+int stat64(const char* path, struct stat64* st) { return stat(path, (struct stat*)st); }
+
+static int fcntl_body(const char* name, int fd, int cmd, long arg) {
+  if (cmd == F_SETLEASE && arg != F_UNLCK && has("no-lease")) {
+    errno = EINVAL;
+    return -1;
+  }
+  int (*real)(int, int, ...) = (int (*)(int, int, ...))next(name);
+  return real(fd, cmd, arg);
+}
+int fcntl(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  long arg = va_arg(ap, long);
+  va_end(ap);
+  return fcntl_body("fcntl", fd, cmd, arg);
+}
+int fcntl64(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  long arg = va_arg(ap, long);
+  va_end(ap);
+  return fcntl_body("fcntl64", fd, cmd, arg);
 }

@@ -249,8 +249,8 @@ TEST_F(SettingsFile, LinkedSettingsNeverCostAUsersFile) {
   }
 }
 
-// A settings file this process may not open for writing is left exactly as
-// it is; one it may write keeps its permission bits (and owner) when it is
+// A settings file without write permission bits is left exactly as it is,
+// whoever saves (root could open it for writing); one it may write keeps its permission bits (and owner) when it is
 // replaced by the new file.
 TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
   if (geteuid() != 0) GTEST_SKIP() << "saving as another user needs root";
@@ -265,7 +265,8 @@ TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
       {"read-only, an ordinary user", 0444, true, false},
       {"owner may write, group read", 0640, true, true},
       {"owner only", 0600, true, true},
-      {"read-only, root may still write", 0444, false, true},
+      {"read-only, kept from root too", 0444, false, false},
+      {"owner may write, saved by root", 0644, false, true},
   };
   ASSERT_EQ(chmod(run_.dir.c_str(), 0755), 0);
   ASSERT_EQ(chmod(run_.run.c_str(), 0777), 0);
@@ -369,6 +370,108 @@ TEST_F(SettingsFile, FullCardStillTakesTheSettings) {
   SaveSettings(0, 1, 4);
   EXPECT_EQ(harness::ReadFile(card + "/zentora.sav"), std::string("\x00\x01\x04", 3));
   ASSERT_EQ(chdir(run_.run.c_str()), 0);
+}
+
+// A zentora.sav linked to something that is not a regular file, through
+// the real program: the node is neither read nor replaced (a link to
+// /dev/null, run as root, replaced /dev/null); the settings hold for that
+// run only. A link to a regular file, or to none yet, is written through.
+TEST(SettingsLink, OnlyARegularTargetIsReadOrWritten) {
+  harness::Run run = harness::Make();
+  struct Case {
+    const char* name;
+    const char* make;  // shell, in the run's folder: makes ./target
+    bool regular;
+  };
+  const Case cases[] = {
+      {"FIFO", "mkfifo target", false},
+      {"socket", "/usr/bin/python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"target\")'", false},
+      {"char device", "mknod target c 1 3", false},
+      {"block device", "mknod target b 7 200", false},
+      {"regular file", "printf '\\001\\000\\002' > target", true},
+      {"dangling link", "true", true},
+  };
+  for (const Case& c : cases) {
+    // Device nodes are made by root only.
+    if (strncmp(c.make, "mknod", 5) == 0 && geteuid() != 0) continue;
+    const std::string target = run.dir + "/target";
+    ASSERT_EQ(system(("cd '" + run.dir + "' && rm -f target && " + c.make).c_str()), 0) << c.name;
+    struct stat before = {};
+    const bool made = lstat(target.c_str(), &before) == 0;
+    unlink((run.run + "/zentora.sav").c_str());
+    ASSERT_EQ(symlink(target.c_str(), (run.run + "/zentora.sav").c_str()), 0);
+    std::vector<std::string> lines = harness::Start(run, "-\n");
+    struct stat after = {};
+    ASSERT_EQ(lstat((run.run + "/zentora.sav").c_str(), &after), 0) << c.name;
+    EXPECT_TRUE(S_ISLNK(after.st_mode)) << c.name << ": the link was replaced";
+    ASSERT_EQ(lstat(target.c_str(), &after), 0) << c.name << ": the target is gone";
+    if (c.regular) {
+      EXPECT_TRUE(S_ISREG(after.st_mode)) << c.name;
+      EXPECT_EQ(harness::ReadFile(target).size(), 3u) << c.name;
+      EXPECT_FALSE(harness::Grep(lines, "save\t").empty()) << c.name;
+    } else {
+      ASSERT_TRUE(made) << c.name;
+      EXPECT_EQ(after.st_mode, before.st_mode) << c.name << ": the node was replaced";
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+      EXPECT_EQ(after.st_rdev, before.st_rdev) << c.name;
+      EXPECT_TRUE(harness::Grep(lines, "save\t").empty()) << c.name;
+    }
+    EXPECT_EQ(system(("ls '" + run.dir + "' | grep -q '^target\\.new$'").c_str()), 256) << c.name;
+  }
+  harness::Remove(run);
+}
+
+// The read-only file through the real program, run by root (as the console
+// and run.sh run it) and by an ordinary user who owns the file.
+TEST(SettingsReadOnly, KeptWhoeverRunsTheProgram) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  const uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool asNobody;
+    bool written;
+  };
+  const Case cases[] = {
+      {"read-only, root", 0444, false, false},
+      {"read-only, its owner", 0444, true, false},
+      {"writable, root", 0644, false, true},
+      {"writable, its owner", 0644, true, true},
+  };
+  for (const Case& c : cases) {
+    harness::Run run = harness::Make();
+    ASSERT_EQ(chmod(run.dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(run.run.c_str(), 0777), 0);
+    const std::string sav = run.run + "/zentora.sav";
+    // Filer mode saved, English: the start saves the launcher's byte 0 back,
+    // so any save would change the file (its mode byte 1 -> 0 here).
+    harness::WriteFile(sav, std::string("\x01\x01\x00", 3));
+    const uid_t owner = c.asNobody ? kNobody : 0;
+    ASSERT_EQ(chown(sav.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(sav.c_str(), c.mode), 0);
+    struct stat before;
+    ASSERT_EQ(stat(sav.c_str(), &before), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+      harness::Start(run, "-\nA\n-\n");
+      _exit(run.status == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << status;
+    struct stat after;
+    ASSERT_EQ(stat(sav.c_str(), &after), 0);
+    const std::string now = harness::ReadFile(sav);
+    EXPECT_EQ(now != std::string("\x01\x01\x00", 3), c.written) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_uid, owner) << c.name;
+    if (!c.written) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    }
+    harness::Remove(run);
+  }
 }
 
 }  // namespace

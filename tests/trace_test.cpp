@@ -3,7 +3,13 @@
 // read back to the very path that changed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,7 @@ using opsfix::Type;
 int FieldsOf(const std::string& what) {
   static const std::pair<const char*, int> kKinds[] = {
       {"text", 4}, {"flip", 1}, {"delay", 2}, {"skin", 2},  {"save", 4},  {"shot", 2},   {"exit", 2},
-      {"exec", 4}, {"unlink", 2}, {"rmdir", 2}, {"mkdir", 2}, {"rename", 3}, {"link", 3},
+      {"exec", 4}, {"png", 3}, {"unlink", 2}, {"rmdir", 2}, {"mkdir", 2}, {"rename", 3}, {"link", 3},
   };
   for (const auto& k : kKinds) {
     if (what == k.first) return k.second;
@@ -160,6 +166,47 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
     // The trace tells the truth about the tree: the source is gone.
     struct stat st;
     EXPECT_NE(lstat((run.root + "/" + c.file).c_str(), &st), 0);
+    harness::Remove(run);
+  }
+}
+
+// A trace that is a FIFO: with no reader the program starts all the same
+// (a line says there is no trace); with a reader, the trace goes to it.
+TEST(TraceFifo, OpenedWithoutWaitingForAReader) {
+  for (bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "a reader" : "no reader");
+    harness::Run run = harness::Make();
+    run.timeoutMs = 30000;
+    const std::string fifo = run.dir + "/trace.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The test's reader holds both ends, so its reads never see the end of
+    // the FIFO; it drains it until the program is done.
+    std::string got;
+    std::atomic<bool> done(false);
+    int fd = reader ? open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    std::thread drain([&] {
+      char buf[4096];
+      while (fd >= 0) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+          got.append(buf, n);
+        } else if (done) {
+          break;
+        } else {
+          usleep(1000);
+        }
+      }
+    });
+    harness::Start(run, "-\n", {"ZENTORA_TRACE=" + fifo});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    done = true;
+    drain.join();
+    if (fd >= 0) close(fd);
+    if (reader) {
+      EXPECT_NE(got.find("save\t"), std::string::npos) << got.substr(0, 200);
+    } else {
+      EXPECT_NE(run.stderrText.find("FIFO with no reader"), std::string::npos) << run.stderrText;
+    }
     harness::Remove(run);
   }
 }

@@ -504,6 +504,9 @@ os.chmod(os.path.join(v.run_dir, "zentora.gpe"), 0o755)
 v.view(b"x\n", "-\nA\n-\n", env={"ZENTORA_PAD_NEXT": nxt})
 got = open(v.dir + "/menu").read().splitlines() if os.path.exists(v.dir + "/menu") else []
 check(got == [os.path.realpath(v.root + "/usr/gp2x"), "1"], "no way to the system menu: %r %s" % (got, v.stderr))
+# Its message names the program that was tried, and why it failed.
+check("cannot start ZENTORA again: zentora.gpe: Exec format error" in v.stderr,
+      "the message does not name what was tried: %r" % v.stderr)
 os.remove(os.path.join(v.run_dir, "zentora.gpe"))
 
 # --- Screenshots of a Japanese and an English page, for a person to look at.

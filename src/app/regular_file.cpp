@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 FILE* OpenRegularFile(const char* path) {
+  // A device is not even opened: opening some has effects of its own (a tape
+  // rewinds, a modem hangs up). The check after the open still decides.
+  struct stat first;
+  if (stat(path, &first) == 0 && !S_ISREG(first.st_mode)) return NULL;
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return NULL;

@@ -110,12 +110,18 @@ void SaveSettings(int language, int mode, int skin) {
   if (lstat(kSettingsFile, &st) == 0 && S_ISLNK(st.st_mode)) {
     path = realpath(kSettingsFile, target) != NULL ? target : NULL;
   }
-  // A file this process may not open for writing (made read-only by its
-  // owner) is left exactly as it is; so is one that cannot be examined.
+  // A file made read-only (no write bit for anyone) is left exactly as it
+  // is, even by root, whom open() would let write; so is one this process
+  // may not open for writing, and one that cannot be examined.
   const char* file = path != NULL ? path : kSettingsFile;
   struct stat old;
   bool exists = stat(file, &old) == 0;
   if (!exists && errno != ENOENT) return;
+  // A link to a FIFO, a socket or a device is not followed: renaming the new
+  // file over its target would replace that node (/dev/null, as root). The
+  // settings then hold for this run only.
+  if (exists && path != kSettingsFile && !S_ISREG(old.st_mode)) return;
+  if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return;
   if (exists && S_ISREG(old.st_mode)) {
     int fd = open(file, O_WRONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return;

@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -94,7 +95,8 @@ int CreateTemp(PasteNames* n) {
     int len = snprintf(n->temp, sizeof n->temp, "%s.zentora-paste-%d-%d.tmp", App.DirPrefix,
                        static_cast<int>(getpid()), attempt);
     if (len < 0 || len >= kPathBuf) return -1;
-    int fd = plat::Open(n->temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    // Read as well: its bytes may be compared with what its name shows.
+    int fd = plat::Open(n->temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -323,6 +325,7 @@ struct FileIdentity {
 };
 FileIdentity g_source;   // the source, as opened
 FileIdentity g_written;  // the copy, as written and flushed
+FileIdentity g_named;    // the copy as its final name shows it
 
 void FillIdentity(const struct stat& st, FileIdentity* id) {
   id->dev = st.st_dev;
@@ -373,6 +376,74 @@ bool ReadFileUnchanged(int in, const FileIdentity& opened) {
   return IdentityOf(in, &now) && Unchanged(now, opened);
 }
 
+// A witness of change that does not depend on the clock's grain (FAT keeps
+// times in 2 seconds, some mounts in whole seconds): a read lease on the
+// source. Any open of it for writing, or a truncate, breaks the lease; the
+// kernel then signals SIGIO, and the handler gives the lease up at once so
+// the writer is not held (the kernel would hold it up to 45 s), and notes
+// that the source changed.
+volatile sig_atomic_t g_leaseBroken = 0;
+volatile int g_leaseFd = -1;
+struct sigaction g_oldSigio;
+
+void OnLeaseBreak(int) {
+  g_leaseBroken = 1;
+#ifdef F_SETLEASE
+  if (g_leaseFd >= 0) fcntl(g_leaseFd, F_SETLEASE, F_UNLCK);
+#endif
+}
+
+// False where no lease can be had: a file system or kernel without leases,
+// a file open for writing somewhere, a file of another owner.
+bool TakeLease(int fd) {
+  g_leaseBroken = 0;
+#ifdef F_SETLEASE
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnLeaseBreak;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  if (sigaction(SIGIO, &sa, &g_oldSigio) != 0) return false;
+  g_leaseFd = fd;
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return true;
+  g_leaseFd = -1;
+  sigaction(SIGIO, &g_oldSigio, NULL);
+#else
+  (void)fd;
+#endif
+  return false;
+}
+
+// The lease is given up before the handler goes: no break can come after.
+void DropLease(int fd) {
+#ifdef F_SETLEASE
+  fcntl(fd, F_SETLEASE, F_UNLCK);
+  g_leaseFd = -1;
+  sigaction(SIGIO, &g_oldSigio, NULL);
+#else
+  (void)fd;
+#endif
+}
+
+// Whether two open files hold the same bytes from the start, read through
+// the copy buffer's halves. A read error counts as a difference.
+bool SameBytes(int a, int b, long long size) {
+  const size_t half = kCopyBlock / 2;
+  char* x = g_copyBlock;
+  char* y = g_copyBlock + half;
+  long long at = 0;
+  while (at < size) {
+    size_t want = size - at < static_cast<long long>(half) ? static_cast<size_t>(size - at) : half;
+    ssize_t n = pread(a, x, want, at);
+    if (n <= 0) return false;
+    ssize_t m = pread(b, y, static_cast<size_t>(n), at);
+    if (m != n || memcmp(x, y, static_cast<size_t>(n)) != 0) return false;
+    at += n;
+  }
+  char extra;
+  return pread(a, &extra, 1, size) == 0 && pread(b, &extra, 1, size) == 0;
+}
+
 // After the fsync: does the card hold as many bytes as the source had? A
 // file system that drops bytes without an error (a FAT image cut at 4 GiB)
 // shows it here, before the copy gets its name or the source goes.
@@ -412,8 +483,24 @@ enum PasteEnd {
 
 // Removes the copy under its final name, but only while that name still
 // holds the very file written: anything else there is not ours.
-void RemoveCopy(const FileIdentity& written) {
-  if (NameHolds(g_names.dest, written, false)) plat::Unlink(g_names.dest);
+void RemoveCopy(const FileIdentity& named) {
+  if (NameHolds(g_names.dest, named, false)) plat::Unlink(g_names.dest);
+}
+
+// Where the name does not show the inode written (file systems that number
+// each path of a file apart, as FUSE does by default): the name holds the
+// copy when the temporary name is gone and the name's file, on the same
+// device, has exactly the bytes written. Its identity as the name shows it
+// is kept in g_named, for removing it again.
+bool NameHoldsBytes(const char* path, int out, long long size) {
+  struct stat st;
+  if (plat::Lstat(g_names.temp, &st) == 0 || errno != ENOENT) return false;
+  int fd = plat::Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == g_written.dev &&
+              static_cast<long long>(st.st_size) == size && SameBytes(out, fd, size);
+  close(fd);
+  return same && plat::Lstat(path, &st) == 0 && (FillIdentity(st, &g_named), true);
 }
 
 // Everything after the screen shows what will happen, up to the copy under
@@ -448,7 +535,7 @@ PasteEnd CopyToDestination(int anchor, int in, long long size, bool move) {
   }
   // A source written while it was read leaves a copy of neither version;
   // a move's source saved over or removed is no longer what was copied.
-  if (!ReadFileUnchanged(in, g_source) || (move && !NameHolds(App.ClipboardPath, g_source, true))) {
+  if (g_leaseBroken || !ReadFileUnchanged(in, g_source) || (move && !NameHolds(App.ClipboardPath, g_source, true))) {
     close(out);
     plat::Unlink(g_names.temp);
     return kPasteSourceChanged;
@@ -460,17 +547,18 @@ PasteEnd CopyToDestination(int anchor, int in, long long size, bool move) {
   }
   // A file system may say a rename was done that was not: the copy is then
   // not where the source's delete would rely on it.
-  if (!NameHolds(g_names.dest, written, false)) {
+  g_named = written;
+  if (!NameHolds(g_names.dest, written, false) && !NameHoldsBytes(g_names.dest, out, size)) {
     close(out);
     return kPasteNotNamed;
   }
   if (close(out) != 0) {
-    RemoveCopy(written);
+    RemoveCopy(g_named);
     return kPasteFailed;
   }
   // Still unwritten now that the copy has its name: else it goes again.
-  if (!ReadFileUnchanged(in, g_source)) {
-    RemoveCopy(written);
+  if (g_leaseBroken || !ReadFileUnchanged(in, g_source)) {
+    RemoveCopy(g_named);
     return kPasteSourceChanged;
   }
   return kPasteDone;
@@ -478,12 +566,20 @@ PasteEnd CopyToDestination(int anchor, int in, long long size, bool move) {
 
 // The last step of a move, once the copy has its name: the source is
 // deleted only while its name holds the very file that was copied, unwritten
-// since it was opened.
-PasteEnd DeleteMovedSource(const char* path) {
+// since it was opened: its lease unbroken or, where it had none, its bytes
+// the same as the copy's (its times alone cannot tell a rewrite within the
+// same second on a coarse clock).
+PasteEnd DeleteMovedSource(const char* path, int in, bool leased, long long size) {
   // The copy reaches the card before the only other copy goes.
   plat::Sync();
-  if (!NameHolds(path, g_source, true)) {
-    RemoveCopy(g_written);
+  bool same = !g_leaseBroken && NameHolds(path, g_source, true);
+  if (same && !leased) {
+    int copy = plat::Open(g_names.dest, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    same = copy >= 0 && SameBytes(in, copy, size);
+    if (copy >= 0) close(copy);
+  }
+  if (!same) {
+    RemoveCopy(g_named);
     return kPasteSourceChanged;
   }
   return plat::Unlink(path) == 0 ? kPasteDone : kPasteSourceKept;
@@ -547,8 +643,11 @@ void Paste(int anchor) {
 
   // The source stays open to the end, so its identity is the same file's
   // at every check (FAT would number it anew once it left the cache).
+  // Held from before the first byte is read to after the source is gone.
+  const bool leased = TakeLease(in);
   PasteEnd end = CopyToDestination(anchor, in, size, move);
-  if (end == kPasteDone && move) end = DeleteMovedSource(App.ClipboardPath);
+  if (end == kPasteDone && move) end = DeleteMovedSource(App.ClipboardPath, in, leased, size);
+  if (leased) DropLease(in);
   close(in);
   if (end == kPasteFailed) {
     ShowCantCopy(anchor);

@@ -14,6 +14,7 @@
 #include "app/regular_file.h"
 #include "app/settings.h"
 #include "display/font_atlas.h"
+#include "display/png_load.h"
 #include "display/restore.h"
 #include "display/texts.h"
 #include "display/sjis.h"
@@ -37,6 +38,8 @@ const int kNameX = 12;
 const int kEdgeX = 312;  // the glyph landing here would wrap: erased
 const int kIconX = 180;
 const int kIconSize = 32;
+// An icon shows 32 x 32 pixels; up to 256 x 256 is taken (256 KB decoded).
+const PngLimits kIconLimits = {256, 256, 256UL * 256, 1UL << 20};
 const Uint32 kEmptyMessageMs = 2500;
 
 struct LauncherRoot {
@@ -125,13 +128,11 @@ void DrawIcon(const Paging* pg, SDL_Surface** icon) {
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) RestoreCell(kCellXs[i], kCellYs[j]);
   }
-  // Only a regular file: a FIFO named like an icon would stop the launcher
-  // for good, a device would feed it junk. Anything else counts as missing.
+  // Only a regular file that passes the PNG check: a FIFO named like an
+  // icon would stop the launcher for good, a device would feed it junk, a
+  // file cut short would hang the decoder. Anything else counts as missing.
   char host[plat::kHostPathMax];
-  SDL_RWops* rw = OpenRegularStream(plat::Host(path, host));
-  if (rw == NULL) return;
-  SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
-  SDL_RWclose(rw);
+  SDL_Surface* loaded = LoadCheckedPng(plat::Host(path, host), &kIconLimits);
   if (loaded == NULL) return;  // undecodable: the area shows the Wallpaper
   if (*icon != NULL) SDL_FreeSurface(*icon);
   *icon = loaded;

@@ -9,10 +9,15 @@
 #include "app/context.h"
 #include "app/regular_file.h"
 #include "app/settings.h"
+#include "display/png_load.h"
 #include "display/restore.h"
 #include "platform/platform.h"
 
 namespace {
+
+// A skin fills the 320 x 240 screen; twice its sides still fit the console's
+// memory once decoded (640 x 480 x 4 bytes = 1.2 MB).
+const PngLimits kSkinLimits = {640, 480, 640UL * 480, 4UL << 20};
 
 const int kSkinPathBuf = 50;  // "./skin/" + name of at most 42 bytes + NUL
 
@@ -119,16 +124,10 @@ SDL_Surface* Convert24To16(const SDL_Surface* s, const SDL_PixelFormat* to) {
 
 SDL_Surface* LoadSkin(const char* path) {
   if (path[0] == '\0') return NULL;
-  // Only a regular file: it may have become a FIFO since the list was made.
-  FILE* f = OpenRegularFile(path);
-  if (f == NULL) return NULL;
-  SDL_RWops* rw = SDL_RWFromFP(f, 1);
-  if (rw == NULL) {
-    fclose(f);
-    return NULL;
-  }
-  SDL_Surface* s = IMG_LoadPNG_RW(rw);
-  SDL_RWclose(rw);
+  // Only a regular file that passes the PNG check (it may have become a FIFO
+  // since the list was made, or be cut short on the card); a refused skin
+  // counts as missing.
+  SDL_Surface* s = LoadCheckedPng(path, &kSkinLimits);
   if (s == NULL || App.ScreenSurface == NULL) return s;
   // Held in the screen's own pixel format, so every restore is a plain copy.
   SDL_Surface* fast = Convert24To16(s, App.ScreenSurface->format);

@@ -90,7 +90,7 @@ bool ConsolePathOf(const char* given, char* out, size_t size) {
   return w >= 0 && static_cast<size_t>(w) < size;
 }
 
-void StartZentora() {
+const char* StartZentora() {
   ReturnToStartDir();
   char name[] = "zentora.gpe";
   char* argv[] = {name, NULL};
@@ -114,6 +114,7 @@ void StartZentora() {
   }
   // Not through Exec: the program is a host path, never under the root.
   execv(prog, argv);
+  return prog;
 }
 
 }  // namespace plat

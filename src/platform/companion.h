@@ -31,7 +31,7 @@ bool ConsolePathOf(const char* given, char* out, size_t size);
 // replay is over: the exec is traced and the companion ends (status 0), so no
 // ZENTORA is started that nothing drives; likewise on a desktop where the
 // companion was started by hand (no ZENTORA_PROGRAM, no ./zentora.gpe).
-// Returns only when ZENTORA could not be started.
-void StartZentora();
+// Returns only when ZENTORA could not be started: the program it tried.
+const char* StartZentora();
 
 }  // namespace plat

@@ -219,10 +219,19 @@ int Init(int argc, char** argv) {
       fprintf(stderr, "zentora: trace %s: path too long\n", trace);
       return 2;
     }
-    g_plat.traceFd = KeepFromExec(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | kOpenCloexec, 0644));
-    if (g_plat.traceFd < 0) {
+    // Opened without waiting: a FIFO nobody reads would stop the start for
+    // good. Such a FIFO gets no trace (a line says so) and the program runs;
+    // with a reader there, the trace goes to it, written as to a file.
+    g_plat.traceFd =
+        KeepFromExec(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NONBLOCK | O_NOCTTY | kOpenCloexec, 0644));
+    if (g_plat.traceFd < 0 && errno == ENXIO) {
+      fprintf(stderr, "zentora: trace %s: a FIFO with no reader; no trace\n", path);
+    } else if (g_plat.traceFd < 0) {
       fprintf(stderr, "zentora: trace %s: %s\n", path, strerror(errno));
       return 2;
+    } else {
+      int flags = fcntl(g_plat.traceFd, F_GETFL);
+      if (flags != -1) fcntl(g_plat.traceFd, F_SETFL, flags & ~O_NONBLOCK);
     }
   }
   const char* pad = getenv("ZENTORA_PAD");

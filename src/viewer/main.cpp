@@ -2,6 +2,7 @@
 // last argument, the way ZENTORA's associations start a program, and then
 // starts ZENTORA again. It runs in ZENTORA's folder (its association names no
 // folder), so it finds the glyph atlas, the skins and the settings there.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
   }
   // ZENTORA comes back in the folder of the file shown, on it.
   if (file != NULL && path[0] == '/') setenv("ZENTORA_VIEWED", path, 1);
-  plat::StartZentora();
-  FailStart("cannot start ZENTORA again", "zentora.gpe");
+  // Names the program tried (ZENTORA_PROGRAM's, or ./zentora.gpe) and why.
+  const char* tried = plat::StartZentora();
+  static char why[plat::kHostPathMax + 64];
+  snprintf(why, sizeof why, "%s: %s", tried, strerror(errno));
+  FailStart("cannot start ZENTORA again", why);
 }
