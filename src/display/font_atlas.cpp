@@ -18,7 +18,7 @@
 namespace {
 
 const char kAtlasPath[] = "./font.dat";
-// Far above any atlas (font.dat is 160 KB); a bigger file is decoded as it
+// Far above any atlas (font.dat is 148 KB); a bigger file is decoded as it
 // streams, never held.
 const long kMaxHeld = 16L * 1024 * 1024;
 // Decoded at start: the rows of cells up to the last katakana (the symbols,
