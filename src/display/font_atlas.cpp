@@ -394,7 +394,10 @@ void ReleaseHeld(FILE* f, const unsigned char* dataEnd) {
 
 void SayFailure(int row, const char* why) {
   snprintf(g_failure, sizeof g_failure, "damaged image data at pixel row %d (%s)", row, why);
-  if (g_sayFailure) fprintf(stderr, "zentora: %s: %s; the glyphs from there on are not shown\n", kAtlasPath, g_failure);
+  if (g_sayFailure) {
+    fprintf(stderr, "zentora: %s: %s; the glyphs %s are not shown\n", kAtlasPath, g_failure,
+            g_lazy.indexed ? "of its row of cells" : "from there on");
+  }
 }
 
 unsigned char Paeth(int a, int b, int c) {
@@ -630,8 +633,9 @@ void DecodeBlock(int b) {
   // has the row above it.
   int a = b - 1;
   while (a > 0 && g_lazy.state[a - 1] == kBlockWaiting) --a;
-  Seek(a);
   for (int k = a; k <= b && g_lazy.surface != NULL; ++k) {
+    // In place after the block before, unless inflating it ran past its end.
+    if (g_lazy.nextRow != k * g_lazy.blockRows) Seek(k);
     RowResult r = DecodeBlockHere(k);
     if (r == kRowNeedsAbove) {
       // Only when the block above is damaged: what is filtered against it
