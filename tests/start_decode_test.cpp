@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -97,6 +98,75 @@ Bytes Filtered(const std::vector<Bytes>& rows, int filter) {
   return raw;
 }
 
+const Bytes kPalette = {0, 0, 0, 0x18, 0x18, 0x28, 0xF8, 0xF8, 0xF0};
+
+// Rows of 8-bit palette indices packed to depth bits a pixel.
+std::vector<Bytes> Packed(const std::vector<Bytes>& rows, int depth) {
+  std::vector<Bytes> out;
+  const int per = 8 / depth;
+  for (const Bytes& r : rows) {
+    Bytes p((r.size() + static_cast<size_t>(per) - 1) / static_cast<size_t>(per), 0);
+    for (size_t x = 0; x < r.size(); ++x) {
+      p[x / per] = static_cast<unsigned char>(p[x / per] | r[x] << (8 - depth - depth * static_cast<int>(x % per)));
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Filtered scan lines compressed with a full flush every blockRows rows
+// (idat), and where each block starts in the zlib stream (offsets, 4 bytes
+// each).
+struct Flushed {
+  Bytes idat, offsets;
+};
+Flushed CompressInBlocks(const Bytes& raw, size_t line, int h, int blockRows) {
+  Flushed f;
+  z_stream z;
+  memset(&z, 0, sizeof z);
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  f.idat.resize(compressBound(static_cast<uLong>(raw.size())) + 64 * static_cast<size_t>(h));
+  z.next_out = f.idat.data();
+  z.avail_out = static_cast<uInt>(f.idat.size());
+  for (int y = 0; y < h; y += blockRows) {
+    Put32(&f.offsets, std::max<uint32_t>(2, static_cast<uint32_t>(z.total_out)));
+    const int n = std::min(blockRows, h - y);
+    z.next_in = const_cast<unsigned char*>(raw.data()) + static_cast<size_t>(y) * line;
+    z.avail_in = static_cast<uInt>(static_cast<size_t>(n) * line);
+    EXPECT_EQ(deflate(&z, y + n < h ? Z_FULL_FLUSH : Z_FINISH), y + n < h ? Z_OK : Z_STREAM_END);
+  }
+  f.idat.resize(z.total_out);
+  deflateEnd(&z);
+  return f;
+}
+
+// A ceLL chunk: rows of cells of 13 lines, the two sums, the offsets.
+Bytes CellIndex(uint32_t a, uint32_t b, const Bytes& offsets) {
+  Bytes index = {0, 13};
+  Put32(&index, a);
+  Put32(&index, b);
+  index.insert(index.end(), offsets.begin(), offsets.end());
+  return index;
+}
+
+// The ceLL chunk of an indexed 384-pixel-wide atlas with image data idat
+// split as MakePng splits it: its sums are those of the IDAT chunks as they
+// lie in the file (32-bit little-endian words, the last padded with zeros;
+// the sum of the words and the sum of the sums).
+Bytes SumsIndex(int h, int depth, const Bytes& idat, const Bytes& offsets, size_t split) {
+  const Bytes png = MakePng(384, h, depth, 3, 0, kPalette, idat, {{"ceLL", CellIndex(0, 0, offsets)}}, split);
+  const std::string text(png.begin(), png.end());
+  const size_t begin = text.find("IDAT") - 4, end = png.size() - 12;
+  uint32_t a = 0, b = 0;
+  for (size_t i = begin; i < end; i += 4) {
+    uint32_t w = 0;
+    for (size_t k = 0; k < 4 && i + k < end; ++k) w |= static_cast<uint32_t>(png[i + k]) << (8 * k);
+    a += w;
+    b += a;
+  }
+  return CellIndex(a, b, offsets);
+}
+
 // An indexed atlas of the real geometry (384 x 2834): palette black, grey,
 // white; every cell's pixels differ from its neighbours'.
 std::vector<Bytes> AtlasRows(int h = 13 * 218) {
@@ -106,7 +176,6 @@ std::vector<Bytes> AtlasRows(int h = 13 * 218) {
   }
   return rows;
 }
-const Bytes kPalette = {0, 0, 0, 0x18, 0x18, 0x28, 0xF8, 0xF8, 0xF0};
 
 void WriteBytes(const std::string& path, const Bytes& b) {
   harness::WriteFile(path, std::string(b.begin(), b.end()));
@@ -215,10 +284,11 @@ TEST_F(StartDecode, RowsDecodedLaterGiveSdlImagesPicture) {
   }
 }
 
-// Drawing a glyph of a row not decoded yet decodes up to it first: the screen
-// is what the whole atlas draws, for the first kanji, one in the middle and
-// the last, in any order.
-TEST_F(StartDecode, DrawTextDecodesTheRowsItNeeds) {
+// Drawing a glyph of a row of cells not decoded yet decodes that row alone
+// (font.dat says where each starts): the screen is what the whole atlas
+// draws, for the first kanji, one in the middle and the last, in any order,
+// and the rows between stay undecoded.
+TEST_F(StartDecode, DrawTextDecodesOnlyTheRowsItNeeds) {
   WriteBytes("font.dat", ReadBytes(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat"));
   SDL_Surface* whole = Whole();
   ASSERT_NE(whole, nullptr);
@@ -233,14 +303,179 @@ TEST_F(StartDecode, DrawTextDecodesTheRowsItNeeds) {
   ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
   SDL_FillRect(App.ScreenSurface, nullptr, 0x1234);
   DrawText(10, 0, texts[0]);
-  const int afterFirst = AtlasRowsReady(App.FontAtlas);
-  // 0x967B is cell 3205, in row of cells 100.
-  EXPECT_EQ(afterFirst, 101 * kCellH);
+  // 0x93FA is cell 2767 (row of cells 86), 0x967B cell 3205 (row 100).
+  EXPECT_EQ(AtlasRowsReady(App.FontAtlas), kStartRows);
+  EXPECT_FALSE(RowIsZero(86 * kCellH + 5));
+  EXPECT_FALSE(RowIsZero(100 * kCellH + 5));
+  for (int row : {12, 85, 87, 99, 101, 217}) EXPECT_TRUE(RowIsZero(row * kCellH + 5)) << "row of cells " << row;
   for (int i = 1; i < 4; ++i) DrawText(10, 20 * i, texts[i]);
-  EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);  // 0xEAA4 is in the last row
+  EXPECT_TRUE(RowIsZero(150 * kCellH + 5));
   EXPECT_EQ(memcmp(App.ScreenSurface->pixels, expected->pixels, 240 * App.ScreenSurface->pitch), 0);
   SDL_FreeSurface(expected);
   SDL_FreeSurface(whole);
+}
+
+// Atlases with an index of their rows of cells, at 2 and 8 bits a pixel, with
+// every row filter (so some rows of cells start with a filter that reads the
+// row above), one of them over many IDAT chunks: decoded from the last row
+// of cells to the first, each alone, they give SDL_image's picture; a row of
+// cells whose first line reads the row above has that row decoded first.
+TEST_F(StartDecode, RowsOfCellsDecodeAloneInAnyOrder) {
+  const int h = 13 * 40;
+  const std::vector<Bytes> rows = AtlasRows(h);
+  struct Case {
+    const char* what;
+    int depth;
+    int filter;  // -1: row y gets filter y % 5
+    size_t split;
+  };
+  const Case cases[] = {
+      {"2 bits, unfiltered (as font.dat)", 2, 0, 1 << 30},
+      {"2 bits, every filter", 2, -1, 1 << 30},
+      {"8 bits, every filter, many IDAT chunks", 8, -1, 3000},
+      {"4 bits, Paeth", 4, 4, 1 << 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Bytes> packed = c.depth == 8 ? rows : Packed(rows, c.depth);
+    const Flushed f = CompressInBlocks(Filtered(packed, c.filter), packed[0].size() + 1, h, 13);
+    WriteBytes("font.dat", MakePng(384, h, c.depth, 3, 0, kPalette, f.idat,
+                                   {{"ceLL", SumsIndex(h, c.depth, f.idat, f.offsets, c.split)}}, c.split));
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    ASSERT_EQ(AtlasRowsReady(App.FontAtlas), kStartRows);
+    // One row of cells far below the start rows: alone when its first line
+    // stands on its own (filters 0 and 1), else with the rows above it.
+    DecodeAtlasRows(App.FontAtlas, 30 * kCellH, 31 * kCellH);
+    EXPECT_FALSE(RowIsZero(30 * kCellH));
+    if (c.filter == 0) {
+      EXPECT_TRUE(RowIsZero(29 * kCellH + 12));
+    }
+    for (int b = 39; b >= 0; --b) DecodeAtlasRows(App.FontAtlas, b * kCellH, (b + 1) * kCellH);
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+    SDL_Surface* whole = Whole();
+    ExpectSameAsWhole(whole);
+    SDL_FreeSurface(whole);
+    FreeFontAtlas();
+  }
+}
+
+// An index that does not fit the picture is not followed: the rows are
+// decoded in order as without one, and the picture is still SDL_image's;
+// the image data is then checked by its CRCs, so a byte changed in it is
+// still refused at start.
+TEST_F(StartDecode, IndexThatDoesNotFitIsIgnored) {
+  const int h = 13 * 20;
+  const std::vector<Bytes> packed = Packed(AtlasRows(h), 2);
+  const Flushed f = CompressInBlocks(Filtered(packed, 0), packed[0].size() + 1, h, 13);
+  const Bytes good = SumsIndex(h, 2, f.idat, f.offsets, 1 << 30);
+  auto with = [&](size_t at, uint32_t value) {
+    Bytes index = good;
+    for (int k = 0; k < 4; ++k) index[at + static_cast<size_t>(k)] = static_cast<unsigned char>(value >> (24 - 8 * k));
+    return index;
+  };
+  struct Case {
+    const char* what;
+    Bytes index;
+  };
+  const Case cases[] = {
+      {"one row of cells short", Bytes(good.begin(), good.end() - 4)},
+      {"a row of cells too many", [&] { Bytes b = good; Put32(&b, static_cast<uint32_t>(f.idat.size() - 1)); return b; }()},
+      {"rows of cells of 12 lines", [&] { Bytes b = good; b[1] = 12; return b; }()},
+      {"rows of cells of no lines", [&] { Bytes b = good; b[1] = 0; return b; }()},
+      {"the first not after the zlib header", with(10, 3)},
+      {"one before the one above it", with(10 + 4 * 7, 40)},
+      {"one past the data", with(10 + 4 * 19, static_cast<uint32_t>(f.idat.size()))},
+      {"cut in an offset", Bytes(good.begin(), good.end() - 1)},
+      {"no room for one offset", Bytes(good.begin(), good.begin() + 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("font.dat", MakePng(384, h, 2, 3, 0, kPalette, f.idat, {{"ceLL", c.index}}));
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    // The last row of cells comes with every row before it.
+    DecodeAtlasRows(App.FontAtlas, 19 * kCellH, h);
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+    SDL_Surface* whole = Whole();
+    ExpectSameAsWhole(whole);
+    SDL_FreeSurface(whole);
+    FreeFontAtlas();
+    Bytes damaged = MakePng(384, h, 2, 3, 0, kPalette, f.idat, {{"ceLL", c.index}});
+    damaged[damaged.size() - 200] ^= 0x04;
+    WriteBytes("font.dat", damaged);
+    EXPECT_FALSE(LoadFontAtlas());
+  }
+}
+
+// The index's sums of the image data refuse any change in it at start, as
+// the CRCs do (which are then not computed): a byte of the data (its CRC
+// made anew), a CRC, two words of the data swapped.
+TEST_F(StartDecode, IndexSumsRefuseChangedImageData) {
+  const int h = 13 * 20;
+  const std::vector<Bytes> packed = Packed(AtlasRows(h), 2);
+  const Flushed f = CompressInBlocks(Filtered(packed, 0), packed[0].size() + 1, h, 13);
+  const Bytes index = SumsIndex(h, 2, f.idat, f.offsets, 1000);
+  WriteBytes("font.dat", MakePng(384, h, 2, 3, 0, kPalette, f.idat, {{"ceLL", index}}, 1000));
+  ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+  FreeFontAtlas();
+  for (size_t at : {size_t{2}, size_t{3}, f.idat.size() / 2, f.idat.size() - 1, size_t{8888}, size_t{9999}}) {
+    SCOPED_TRACE(at);
+    Bytes idat = f.idat;
+    if (at == 9999) {
+      std::swap_ranges(idat.begin() + 400, idat.begin() + 404, idat.begin() + 800);
+    } else if (at != 8888) {
+      idat[at] ^= 0x01;
+    }
+    // The CRCs made for the changed data, so only the sums can tell.
+    Bytes png = MakePng(384, h, 2, 3, 0, kPalette, idat, {{"ceLL", index}}, 1000);
+    if (at == 8888) png[png.size() - 13] ^= 0x01;  // the last IDAT's CRC
+    WriteBytes("font.dat", png);
+    SDL_ClearError();
+    EXPECT_FALSE(LoadFontAtlas());
+    EXPECT_NE(std::string(SDL_GetError()).find("sums"), std::string::npos) << SDL_GetError();
+  }
+}
+
+// A deflate error inside one indexed row of cells (CRCs intact): decoded at
+// start, the atlas is refused; later, that row of cells alone stays
+// see-through, is not tried again, and the rows of cells after it decode.
+TEST_F(StartDecode, DamagedRowOfCellsStaysSeeThroughAlone) {
+  const int h = 13 * 30;
+  const std::vector<Bytes> rows = AtlasRows(h);
+  const std::vector<Bytes> packed = Packed(rows, 2);
+  const Flushed f = CompressInBlocks(Filtered(packed, 0), packed[0].size() + 1, h, 13);
+  auto offset = [&](int b) {
+    const unsigned char* p = f.offsets.data() + 4 * b;
+    return static_cast<size_t>(p[0]) << 24 | static_cast<size_t>(p[1]) << 16 | static_cast<size_t>(p[2]) << 8 | p[3];
+  };
+  for (int broken : {5, 20}) {
+    SCOPED_TRACE("row of cells " + std::to_string(broken));
+    // A block header of type 3 (invalid) where the row of cells starts.
+    Bytes idat = f.idat;
+    idat[offset(broken)] = 0x07;
+    WriteBytes("font.dat", MakePng(384, h, 2, 3, 0, kPalette, idat, {{"ceLL", SumsIndex(h, 2, idat, f.offsets, 1 << 30)}}));
+    SDL_ClearError();
+    if (broken * kCellH < kStartRows) {
+      EXPECT_FALSE(LoadFontAtlas());
+      EXPECT_NE(std::string(SDL_GetError()).find("row " + std::to_string(broken * kCellH)), std::string::npos)
+          << SDL_GetError();
+      continue;
+    }
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    DecodeAtlasRows(App.FontAtlas, broken * kCellH, (broken + 1) * kCellH);
+    DecodeAtlasRows(App.FontAtlas, broken * kCellH, (broken + 1) * kCellH);
+    while (DecodeSomeAtlasRows()) {
+    }
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+    for (int y = 0; y < h; ++y) {
+      if (y / kCellH == broken) {
+        ASSERT_TRUE(RowIsZero(y)) << "row " << y;
+      } else {
+        ASSERT_EQ(memcmp(static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch, rows[y].data(), 384), 0)
+            << "row " << y;
+      }
+    }
+    FreeFontAtlas();
+  }
 }
 
 // Anything but a whole, undamaged PNG is refused before the first frame, with
@@ -262,9 +497,11 @@ TEST_F(StartDecode, DamagedOrMissingAtlasIsRefused) {
       {"no IEND", Bytes(good.begin(), good.end() - 12), false},
       {"last byte missing", Bytes(good.begin(), good.end() - 1), false},
   };
-  // One byte changed: the signature, the header, the palette, the first,
-  // middle and last bytes of the image data, its CRC, the IEND chunk.
-  for (size_t at : {size_t{1}, size_t{20}, size_t{40}, size_t{49}, n / 2, n - 17, n - 14, n - 6}) {
+  // One byte changed: the signature, the header, the palette, the index of
+  // the rows of cells, the first, middle and last bytes of the image data,
+  // its CRC, the IEND chunk.
+  for (size_t at : {size_t{1}, size_t{20}, size_t{40}, size_t{49}, size_t{70}, size_t{960}, n / 2, n - 17, n - 14,
+                    n - 6}) {
     Bytes b = good;
     b[at] ^= 0x10;
     cases.push_back({"one byte changed", b, false});
@@ -356,8 +593,8 @@ TEST_F(StartDecode, DeflateErrorInALaterRowLeavesItSeeThrough) {
   }
 }
 
-// An atlas that is not font.dat's kind (interlaced, another depth or colour
-// type, more chunks) is decoded whole at start, as SDL_image decodes it.
+// An atlas that is not font.dat's kind (interlaced, another colour type,
+// more chunks) is decoded whole at start, as SDL_image decodes it.
 TEST_F(StartDecode, OtherKindsOfPngAreDecodedWholeAtStart) {
   const int h = 13 * 4;
   std::vector<Bytes> rows = AtlasRows(h);
@@ -371,21 +608,12 @@ TEST_F(StartDecode, OtherKindsOfPngAreDecodedWholeAtStart) {
       for (int x = sx[p]; x < 384; x += dx[p]) interlaced.push_back(rows[y][x]);
     }
   }
-  // 2 bits a pixel: four to a byte.
-  Bytes packed;
-  for (int y = 0; y < h; ++y) {
-    packed.push_back(0);
-    for (int x = 0; x < 384; x += 4) {
-      packed.push_back(static_cast<unsigned char>(rows[y][x] << 6 | rows[y][x + 1] << 4 | rows[y][x + 2] << 2 | rows[y][x + 3]));
-    }
-  }
   struct Case {
     const char* what;
     Bytes png;
   };
   const Case cases[] = {
       {"interlaced", MakePng(384, h, 8, 3, 1, kPalette, Compress(interlaced))},
-      {"2 bits a pixel", MakePng(384, h, 2, 3, 0, kPalette, Compress(packed))},
       {"with a tRNS chunk", MakePng(384, h, 8, 3, 0, kPalette, Compress(Filtered(rows, 0)), {{"tRNS", {0}}})},
       {"grey", MakePng(384, h, 8, 0, 0, {}, Compress(Filtered(rows, 0)))},
   };

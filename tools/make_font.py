@@ -3,6 +3,17 @@
 (xfonts-mplus, mplus_j12r, JIS X 0208 encoded), via pcf2bdf.
 
 The atlas is a PNG of 12 x 13 cells, 32 to a row, on black (the colour key).
+It holds three colours, so its pixels take 2 bits. The deflate stream is
+fully flushed after each row of cells, and a private chunk "ceLL" (before
+the image data) gives where each row of cells starts in it: a reader can
+inflate any row of cells alone, and any PNG decoder still reads the file as
+an ordinary image (it skips the chunk). ceLL holds the pixel rows of a row
+of cells (2 bytes); a check of the image data chunk, cheaper to compute than
+its CRC: the sum of the chunk's 32-bit little-endian words (length, type,
+data and CRC; the last word padded with zero bytes) and the sum of those
+sums, modulo 2^32 (4 bytes each); then for each
+row of cells the offset of its first byte in the zlib stream of the image
+data (4 bytes each). All big-endian.
 Cell numbering: the double-byte Shift-JIS characters that have a glyph (JIS
 X 0208 and the NEC special row, lead bytes 0x81-0xEA) in code order, cell p
 for the p-th of them up to the last hiragana, p + 1 from the first katakana
@@ -25,10 +36,10 @@ Standard library only; the output is byte for byte the same on every run.
 usage: make_font.py OUT.png [FONT.pcf.gz]
 """
 import re
+import struct
 import subprocess
 import sys
-
-import png_writer
+import zlib
 
 DEFAULT_FONT = "/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz"
 CELL_W, CELL_H, COLUMNS = 12, 13, 32
@@ -40,6 +51,7 @@ BASELINE = 10
 FIRST_KATAKANA = 0x8340
 # Palette: 0 background (the colour key), 1 shadow, 2 glyph.
 PALETTE = [(0, 0, 0), (24, 24, 40), (248, 248, 240)]
+DEPTH = 2
 
 
 def glyph_codes():
@@ -114,9 +126,53 @@ def fit_row(rows):
     return rows + [0] * (CELL_H - len(rows))
 
 
+def chunk(tag, data):
+    c = struct.pack(">I", len(data)) + tag + data
+    return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+
+def pack_row(indices):
+    """Palette indices to DEPTH-bit pixels, the leftmost in the high bits."""
+    per = 8 // DEPTH
+    out = bytearray()
+    for i in range(0, len(indices), per):
+        v = 0
+        for k in range(per):
+            v = v << DEPTH | (indices[i + k] if i + k < len(indices) else 0)
+        out.append(v)
+    return bytes(out)
+
+
 def png(width, height, pixels):
-    rows = (pixels[y * width:(y + 1) * width] for y in range(height))
-    return png_writer.encode(width, height, rows, PALETTE)
+    """Unfiltered rows, zlib level 9, a full flush after each row of cells
+    (CELL_H pixel rows) and their offsets in the ceLL chunk."""
+    z = zlib.compressobj(9, zlib.DEFLATED, 15, 9, zlib.Z_DEFAULT_STRATEGY)
+    stream = bytearray()
+    offsets = []
+    for y in range(height):
+        if y % CELL_H == 0:
+            stream += z.flush(zlib.Z_FULL_FLUSH) if y > 0 else b""
+            # The first row of cells starts after the two zlib header bytes.
+            offsets.append(max(len(stream), 2))
+        stream += z.compress(b"\0" + pack_row(pixels[y * width:(y + 1) * width]))
+    stream += z.flush()
+    # The check of the image data chunk (length, type, data and CRC): the sum
+    # of its 32-bit little-endian words (the last padded with zero bytes) and
+    # the sum of those sums, mod 2^32.
+    idat = chunk(b"IDAT", bytes(stream))
+    padded = idat + b"\0" * (-len(idat) % 4)
+    a = b = 0
+    for (w,) in struct.iter_unpack("<I", padded):
+        a = (a + w) & 0xFFFFFFFF
+        b = (b + a) & 0xFFFFFFFF
+    index = struct.pack(">HII", CELL_H, a, b) + b"".join(struct.pack(">I", o) for o in offsets)
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, DEPTH, 3, 0, 0, 0))
+    out += chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE))
+    out += chunk(b"ceLL", index)
+    out += idat
+    out += chunk(b"IEND", b"")
+    return out
 
 
 def main():

@@ -18,7 +18,7 @@
 namespace {
 
 const char kAtlasPath[] = "./font.dat";
-// Far above any atlas (font.dat is 160 KB); a bigger file is decoded as it
+// Far above any atlas (font.dat is 148 KB); a bigger file is decoded as it
 // streams, never held.
 const long kMaxHeld = 16L * 1024 * 1024;
 // Decoded at start: the rows of cells up to the last katakana (the symbols,
@@ -28,11 +28,14 @@ const long kMaxHeld = 16L * 1024 * 1024;
 // pass has decoded it before.
 const int kLastKatakanaCell = 378;
 const int kStartRows = kCellH * (kLastKatakanaCell / kAtlasColumns + 1);
-// Rows an idle pass decodes: six rows of cells (about half a million ARM
-// instructions, a few ms of the console's 16 ms refresh), so the atlas is
-// whole some 34 refreshes (0.55 s) after the first frame, and the rows of the
-// common kanji within the first 0.3 s.
-const int kIdleRows = 6 * kCellH;
+// Rows of cells an idle pass decodes (a few ms of the console's 16 ms
+// refresh), so the atlas is whole some 34 refreshes (0.55 s) after the
+// first frame.
+const int kIdleBlocks = 6;
+// The index chunk's head: the pixel rows of a row of cells (2 bytes) and
+// the two sums that check the image data (4 bytes each); then where each
+// row of cells starts (4 bytes each). All big-endian.
+const unsigned long kIndexHead = 10;
 
 // The palette entry of an 8-bit atlas that the screen shows as black, when
 // exactly one does (and the atlas has no surface alpha); else -1.
@@ -95,14 +98,21 @@ struct PngLayout {
   int depth, colourType, interlace, compression, filter;
   const unsigned char* palette;  // PLTE's data, or NULL
   unsigned long paletteBytes;
+  const unsigned char* index;    // ceLL's data (where each row of cells starts), or NULL
+  unsigned long indexBytes;
   unsigned long dataBytes;       // of all IDAT chunks
   unsigned long firstData;       // offset of the first IDAT's data
-  bool plain;                    // IHDR, PLTE, IDAT (one run of them), IEND, nothing else
+  bool plain;                    // IHDR, PLTE, ceLL, IDAT (one run of them), IEND, nothing else
+  bool dataCrcSkipped;           // the IDAT CRCs are left to the index's check of the data
+  unsigned long dataRunEnd;      // offset of the chunk after the last IDAT
 };
 
 // Walks the chunks of buf: every CRC must hold, IHDR must come first, IEND
 // must be there. False with SDL's error set when the file is not a PNG, is
-// cut short or has any chunk damaged.
+// cut short or has any chunk damaged. After an index chunk the CRCs of the
+// image data are not computed (dataCrcSkipped): the index's own check of
+// the data is a few times cheaper, and CheckDataCrcs computes them when the
+// index cannot be used.
 bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   memset(png, 0, sizeof *png);
@@ -125,18 +135,22 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
       return false;
     }
     const unsigned char* data = type + 4;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, type, static_cast<uInt>(len + 4));
-    if ((crc & 0xFFFFFFFFUL) != Be32(data + len)) {
-      SDL_SetError("a chunk is damaged (its CRC does not match)");
-      return false;
+    const bool isData = memcmp(type, "IDAT", 4) == 0;
+    if (isData && png->indexBytes >= kIndexHead + 4) {
+      png->dataCrcSkipped = true;
+    } else {
+      uLong crc = crc32(0L, Z_NULL, 0);
+      crc = crc32(crc, type, static_cast<uInt>(len + 4));
+      if ((crc & 0xFFFFFFFFUL) != Be32(data + len)) {
+        SDL_SetError("a chunk is damaged (its CRC does not match)");
+        return false;
+      }
     }
     const bool header = memcmp(type, "IHDR", 4) == 0;
     if (header == sawHeader || (header && len != 13)) {
       SDL_SetError("not a PNG image (its header)");
       return false;
     }
-    const bool isData = memcmp(type, "IDAT", 4) == 0;
     if (header) {
       png->width = Be32(data);
       png->height = Be32(data + 4);
@@ -150,12 +164,16 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
       if (sawData && !lastWasData) png->plain = false;
       if (!sawData) png->firstData = static_cast<unsigned long>(data - buf);
       png->dataBytes += len;
+      png->dataRunEnd = at + 12 + len;
       sawData = true;
     } else if (memcmp(type, "IEND", 4) == 0) {
       break;
     } else if (memcmp(type, "PLTE", 4) == 0 && png->palette == NULL) {
       png->palette = data;
       png->paletteBytes = len;
+    } else if (memcmp(type, "ceLL", 4) == 0 && png->index == NULL && !sawData) {
+      png->index = data;
+      png->indexBytes = len;
     } else {
       png->plain = false;
     }
@@ -169,9 +187,62 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
   return true;
 }
 
+// The CRCs of the image data chunks of buf, whose chunks ReadChunks walked.
+bool CheckDataCrcs(const unsigned char* buf) {
+  for (unsigned long at = 8;;) {
+    const unsigned long len = Be32(buf + at);
+    const unsigned char* type = buf + at + 4;
+    if (memcmp(type, "IEND", 4) == 0) return true;
+    if (memcmp(type, "IDAT", 4) == 0) {
+      uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(len + 4));
+      if ((crc & 0xFFFFFFFFUL) != Be32(type + 4 + len)) {
+        SDL_SetError("a chunk is damaged (its CRC does not match)");
+        return false;
+      }
+    }
+    at += 12 + len;
+  }
+}
+
+// The index's check of the image data chunks (their lengths, types, data
+// and CRCs, as they lie in the file): the sum of their 32-bit little-endian
+// words (the last one padded with zero bytes) and the sum of those sums,
+// both modulo 2^32. Any change within one word changes the first; words
+// swapped change the second.
+void DataSums(const unsigned char* p, unsigned long n, Uint32* sumOut, Uint32* sumOfSums) {
+  Uint32 a = 0, b = 0;
+  const unsigned long words = n / 4;
+  if ((reinterpret_cast<unsigned long>(p) & 3) == 0) {
+    // Word loads (font.dat's image data chunk starts on a word): the
+    // console's ARM has no unaligned ones.
+    typedef Uint32 __attribute__((__may_alias__)) Word;
+    const Word* w = reinterpret_cast<const Word*>(p);
+    for (unsigned long i = 0; i < words; ++i) {
+      a += SDL_SwapLE32(w[i]);
+      b += a;
+    }
+  } else {
+    for (unsigned long i = 0; i < words; ++i) {
+      Uint32 w;
+      memcpy(&w, p + 4 * i, 4);
+      a += SDL_SwapLE32(w);
+      b += a;
+    }
+  }
+  if (n % 4 != 0) {
+    Uint32 w = 0;
+    for (unsigned long k = 0; k < n % 4; ++k) w |= static_cast<Uint32>(p[4 * words + k]) << (8 * k);
+    a += w;
+    b += a;
+  }
+  *sumOut = a;
+  *sumOfSums = b;
+}
+
 // The image data of a checked PNG in one piece: the one IDAT chunk's data
 // where it lies, or the payloads of several moved to buf's start, one after
-// the other (what lies before each is read already).
+// the other (what lies before each is read already, the palette and the
+// index too).
 unsigned char* JoinImageData(unsigned char* buf, const PngLayout& png) {
   if (Be32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
   unsigned long at = 8, joined = 0;
@@ -186,16 +257,51 @@ unsigned char* JoinImageData(unsigned char* buf, const PngLayout& png) {
   }
 }
 
-// The atlas whose rows are decoded as they are needed.
+// The most rows of cells an index may give; font.dat has 218.
+const int kMaxBlocks = 4096;
+// The widest row this decoder takes, in bytes of its packed pixels.
+const int kMaxRowBytes = 16384;
+// Room for two of the widest rows with their filter bytes, or a few
+// rows of cells of narrow ones.
+const int kBatchBytes = 2 * (kMaxRowBytes + 1);
+
+// Block states.
+const unsigned char kBlockWaiting = 0, kBlockDone = 1, kBlockFailed = 2;
+
+// The atlas whose rows are decoded as they are needed. Its rows fall in
+// blocks (rows of cells): with an index in the file each block is inflated
+// on its own from where the index says it starts; without one the blocks
+// follow each other in the one deflate stream, so a block comes only after
+// every block before it.
 struct LazyAtlas {
   SDL_Surface* surface;  // NULL when none is being decoded
   unsigned char* held;   // the file, its image data joined at the front
+  const unsigned char* data;  // the zlib stream in held (NULL once read again from the file)
+  unsigned long dataBytes;
   z_stream z;
   bool zOpen;
-  int rowsReady;
-  // Once the rows decoded at start are done, the rest of one IDAT chunk's
-  // data is read again from the open file as it is needed: the file is not
-  // held while the atlas fills, so the peak of memory stays a whole decode's.
+  int depth;          // bits a pixel: 1, 2, 4 or 8
+  int rowBytes;       // bytes of packed pixels a row
+  int nextRow;        // the row the stream gives next; -1: it stands nowhere
+  int blockRows;      // pixel rows a block
+  int blocks;
+  int blocksLeft;     // blocks not decoded (nor failed) yet
+  int prefixRows;     // the rows from the top that are all decoded
+  int idleNext;       // the first block an idle pass may find waiting
+  bool indexed;
+  unsigned long offsets[kMaxBlocks];  // with an index: each block's start in the stream
+  unsigned char state[kMaxBlocks];
+  // Rows are inflated several at a time into batch (one call of inflate
+  // for a row of cells: each call has its own cost), filter byte first.
+  unsigned char batch[kBatchBytes];
+  // The unfiltered packed pixels of row prevRow (-1: none), which the
+  // filter of the next row may read.
+  unsigned char prev[kMaxRowBytes];
+  int prevRow;
+  Uint32 unpack4[256];  // 2 bits a pixel: a byte's four pixels
+  // Without an index, once the rows decoded at start are done, the rest of
+  // one IDAT chunk's data is read again from the open file as it is needed:
+  // the file is not held while the atlas fills.
   FILE* file;
   unsigned long fileLeft;  // bytes of image data not read yet
   unsigned char in[4096];
@@ -205,13 +311,38 @@ LazyAtlas g_lazy;
 char g_failure[160];
 bool g_sayFailure = false;
 
-// The palette, the 8-bit pixels, no filter method or interlace but PNG's
-// own: what this decoder reads. Anything else SDL_image decodes whole.
-bool Decodable(const PngLayout& png, const unsigned char* buf) {
-  if (!png.plain || png.depth != 8 || png.colourType != 3 || png.compression != 0 || png.filter != 0 ||
-      png.interlace != 0) {
+// Reads the index chunk into g_lazy: false when it does not fit the
+// picture (then the blocks are read in order, as without one).
+bool ReadIndex(const PngLayout& png) {
+  if (png.index == NULL || png.indexBytes < kIndexHead + 4 || (png.indexBytes - kIndexHead) % 4 != 0) return false;
+  const int rows = (png.index[0] << 8) | png.index[1];
+  const unsigned long count = (png.indexBytes - kIndexHead) / 4;
+  const unsigned long h = png.height;
+  if (rows == 0 || count > static_cast<unsigned long>(kMaxBlocks) ||
+      count != (h + static_cast<unsigned long>(rows) - 1) / static_cast<unsigned long>(rows)) {
     return false;
   }
+  unsigned long last = 1;
+  for (unsigned long i = 0; i < count; ++i) {
+    const unsigned long at = Be32(png.index + kIndexHead + 4 * i);
+    // The first block starts after the zlib header; each later one after
+    // the one before it, and before the data's end.
+    if ((i == 0 && at != 2) || at <= last || at >= png.dataBytes) return false;
+    g_lazy.offsets[i] = at;
+    last = at;
+  }
+  g_lazy.blockRows = rows;
+  g_lazy.blocks = static_cast<int>(count);
+  return true;
+}
+
+// The palette, 1 to 8 bits a pixel, no filter method or interlace but
+// PNG's own: what this decoder reads. Anything else SDL_image decodes whole.
+bool Decodable(const PngLayout& png, const unsigned char* buf) {
+  if (!png.plain || png.colourType != 3 || png.compression != 0 || png.filter != 0 || png.interlace != 0) {
+    return false;
+  }
+  if (png.depth != 1 && png.depth != 2 && png.depth != 4 && png.depth != 8) return false;
   if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 65535) return false;
   // Room for the whole picture is taken at once (though not touched): a
   // picture far bigger than any atlas is left to SDL_image.
@@ -229,7 +360,12 @@ void EndLazy() {
   if (g_lazy.zOpen) inflateEnd(&g_lazy.z);
   free(g_lazy.held);
   if (g_lazy.file != NULL) fclose(g_lazy.file);
-  memset(&g_lazy, 0, sizeof g_lazy);
+  g_lazy.surface = NULL;
+  g_lazy.held = NULL;
+  g_lazy.data = NULL;
+  g_lazy.zOpen = false;
+  g_lazy.file = NULL;
+  g_lazy.fileLeft = 0;
 }
 
 // From holding the file to reading the rest of its image data from f (taken
@@ -253,17 +389,15 @@ void ReleaseHeld(FILE* f, const unsigned char* dataEnd) {
   g_lazy.z.avail_in = 0;
   free(g_lazy.held);
   g_lazy.held = NULL;
+  g_lazy.data = NULL;
 }
 
-// A row that cannot be decoded: it and every row after stay see-through
-// (index 0, as the surface was made), never half a row of noise, and no
-// more is decoded.
-void RowFailed(int row, const char* why) {
-  SDL_Surface* s = g_lazy.surface;
-  memset(static_cast<Uint8*>(s->pixels) + row * s->pitch, 0, static_cast<size_t>(s->pitch));
+void SayFailure(int row, const char* why) {
   snprintf(g_failure, sizeof g_failure, "damaged image data at pixel row %d (%s)", row, why);
-  if (g_sayFailure) fprintf(stderr, "zentora: %s: %s; the glyphs from there on are not shown\n", kAtlasPath, g_failure);
-  EndLazy();
+  if (g_sayFailure) {
+    fprintf(stderr, "zentora: %s: %s; the glyphs %s are not shown\n", kAtlasPath, g_failure,
+            g_lazy.indexed ? "of its row of cells" : "from there on");
+  }
 }
 
 unsigned char Paeth(int a, int b, int c) {
@@ -273,81 +407,244 @@ unsigned char Paeth(int a, int b, int c) {
   return static_cast<unsigned char>(pb <= pc ? b : c);
 }
 
-// Inflates want bytes to out. False on a deflate error or data that ends
-// too soon; each call either moves on or stops, so it never spins.
-bool Inflate(unsigned char* out, unsigned want, const char** why) {
+// Inflates at least want bytes to out, which has room bytes. With room to
+// spare it stops at the end of a deflate block, which is where a row of
+// cells of an indexed atlas ends: zlib's fast loop then decodes all of it
+// (it stops 258 bytes before the end of the room). False on a deflate error
+// or data that ends too soon; each call either moves on or stops, so it
+// never spins. *got: the bytes inflated.
+bool Inflate(unsigned char* out, unsigned want, unsigned room, unsigned* got, const char** why) {
   z_stream* z = &g_lazy.z;
   z->next_out = out;
-  z->avail_out = want;
-  while (z->avail_out > 0) {
+  z->avail_out = room;
+  const int flush = room > want ? Z_BLOCK : Z_NO_FLUSH;
+  bool ok = true;
+  while (room - z->avail_out < want) {
     if (z->avail_in == 0 && g_lazy.fileLeft > 0) {
       size_t piece = g_lazy.fileLeft < sizeof g_lazy.in ? g_lazy.fileLeft : sizeof g_lazy.in;
       if (fread(g_lazy.in, 1, piece, g_lazy.file) != piece) {
         *why = "the file cannot be read again";
-        return false;
+        ok = false;
+        break;
       }
       g_lazy.fileLeft -= piece;
       z->next_in = g_lazy.in;
       z->avail_in = static_cast<uInt>(piece);
     }
-    int rc = inflate(z, Z_NO_FLUSH);
+    int rc = inflate(z, flush);
     if (rc == Z_OK) continue;
-    if (rc == Z_STREAM_END && z->avail_out == 0) break;
+    if (rc == Z_STREAM_END && room - z->avail_out >= want) break;
     if (rc == Z_STREAM_END || rc == Z_BUF_ERROR) {
       *why = "the image data ends early";
     } else {
       *why = z->msg != NULL ? z->msg : "deflate error";
     }
-    return false;
+    ok = false;
+    break;
   }
-  return true;
+  *got = room - z->avail_out;
+  return ok;
 }
 
-// Decodes the next row straight into the surface and undoes its filter in
-// place (the row above is decoded already). False when it failed.
-bool DecodeRow() {
-  SDL_Surface* s = g_lazy.surface;
-  const int row = g_lazy.rowsReady;
-  const int w = s->w;
-  Uint8* dst = static_cast<Uint8*>(s->pixels) + row * s->pitch;
-  const Uint8* up = row > 0 ? dst - s->pitch : NULL;
-  unsigned char filter = 0;
-  const char* why = "";
-  if (!Inflate(&filter, 1, &why) || !Inflate(dst, static_cast<unsigned>(w), &why)) {
-    RowFailed(row, why);
-    return false;
+Uint8* SurfaceRow(int row) { return static_cast<Uint8*>(g_lazy.surface->pixels) + row * g_lazy.surface->pitch; }
+
+// The packed pixels of a decoded row, packed again from the surface into
+// prev (the first row of a block whose filter reads the row above).
+void Repack(int row) {
+  const Uint8* px = SurfaceRow(row);
+  const int per = 8 / g_lazy.depth, w = g_lazy.surface->w;
+  for (int i = 0; i < g_lazy.rowBytes; ++i) {
+    unsigned v = 0;
+    for (int k = 0; k < per; ++k) {
+      const int x = i * per + k;
+      v = (v << g_lazy.depth) | (x < w ? px[x] : 0U);
+    }
+    g_lazy.prev[i] = static_cast<unsigned char>(v);
   }
+  g_lazy.prevRow = row;
+}
+
+// Stores a row of unfiltered packed pixels in the surface, one byte a pixel.
+void StoreRow(const unsigned char* in, int row) {
+  Uint8* dst = SurfaceRow(row);
+  const int w = g_lazy.surface->w, depth = g_lazy.depth;
+  if (depth == 8) {
+    memcpy(dst, in, static_cast<size_t>(w));
+    return;
+  }
+  int x = 0;
+  if (depth == 2) {
+    // Rows start 4-byte aligned: a byte's four pixels are one word.
+    Uint32* d = reinterpret_cast<Uint32*>(dst);
+    const int whole = w / 4;
+    for (int i = 0; i < whole; ++i) d[i] = g_lazy.unpack4[in[i]];
+    x = whole * 4;
+  }
+  const unsigned mask = (1U << depth) - 1;
+  for (; x < w; ++x) {
+    const int bit = x * depth;
+    dst[x] = static_cast<Uint8>((in[bit >> 3] >> (8 - depth - (bit & 7))) & mask);
+  }
+}
+
+// Undoes a row's filter in place (cur and up n bytes; up NULL for none).
+void Unfilter(unsigned char filter, Uint8* cur, const Uint8* up, int n) {
   switch (filter) {
     case 0:
       break;
     case 1:
-      for (int i = 1; i < w; ++i) dst[i] = static_cast<Uint8>(dst[i] + dst[i - 1]);
+      for (int i = 1; i < n; ++i) cur[i] = static_cast<Uint8>(cur[i] + cur[i - 1]);
       break;
     case 2:
       if (up != NULL) {
-        for (int i = 0; i < w; ++i) dst[i] = static_cast<Uint8>(dst[i] + up[i]);
+        for (int i = 0; i < n; ++i) cur[i] = static_cast<Uint8>(cur[i] + up[i]);
       }
       break;
     case 3:
-      for (int i = 0; i < w; ++i) {
-        int left = i > 0 ? dst[i - 1] : 0, above = up != NULL ? up[i] : 0;
-        dst[i] = static_cast<Uint8>(dst[i] + ((left + above) >> 1));
-      }
-      break;
-    case 4:
-      for (int i = 0; i < w; ++i) {
-        int left = i > 0 ? dst[i - 1] : 0, above = up != NULL ? up[i] : 0;
-        int corner = i > 0 && up != NULL ? up[i - 1] : 0;
-        dst[i] = static_cast<Uint8>(dst[i] + Paeth(left, above, corner));
+      for (int i = 0; i < n; ++i) {
+        int left = i > 0 ? cur[i - 1] : 0, above = up != NULL ? up[i] : 0;
+        cur[i] = static_cast<Uint8>(cur[i] + ((left + above) >> 1));
       }
       break;
     default:
-      RowFailed(row, "unknown row filter");
-      return false;
+      for (int i = 0; i < n; ++i) {
+        int left = i > 0 ? cur[i - 1] : 0, above = up != NULL ? up[i] : 0;
+        int corner = i > 0 && up != NULL ? up[i - 1] : 0;
+        cur[i] = static_cast<Uint8>(cur[i] + Paeth(left, above, corner));
+      }
+      break;
   }
-  ++g_lazy.rowsReady;
-  if (g_lazy.rowsReady == s->h) EndLazy();  // whole: the file is no longer needed
-  return true;
+}
+
+// What decoding a block came to.
+enum RowResult { kRowDone, kRowFailed, kRowNeedsAbove };
+
+void MarkDone(int b) {
+  g_lazy.state[b] = kBlockDone;
+  --g_lazy.blocksLeft;
+  while (g_lazy.prefixRows < g_lazy.surface->h && g_lazy.state[g_lazy.prefixRows / g_lazy.blockRows] == kBlockDone) {
+    g_lazy.prefixRows += g_lazy.blockRows;
+  }
+  if (g_lazy.prefixRows > g_lazy.surface->h) g_lazy.prefixRows = g_lazy.surface->h;
+  // Whole: the file is no longer needed.
+  if (g_lazy.blocksLeft == 0) EndLazy();
+}
+
+// Puts the stream at the start of block b (indexed atlases only).
+void Seek(int b) {
+  inflateReset(&g_lazy.z);
+  g_lazy.z.next_in = const_cast<unsigned char*>(g_lazy.data) + g_lazy.offsets[b];
+  g_lazy.z.avail_in = static_cast<uInt>(g_lazy.dataBytes - g_lazy.offsets[b]);
+  g_lazy.nextRow = b * g_lazy.blockRows;
+}
+
+// A block that cannot be decoded from row on: see-through (index 0, as the
+// surface was made), never half a row of noise. With an index only that
+// block, which is not tried again; without one, it and every block after
+// it, and no more is decoded.
+void FailBlock(int b, int row, const char* why) {
+  SayFailure(row, why);
+  g_lazy.nextRow = -1;
+  if (!g_lazy.indexed) {
+    memset(SurfaceRow(row), 0, static_cast<size_t>(g_lazy.surface->pitch));
+    EndLazy();
+    return;
+  }
+  const int first = b * g_lazy.blockRows;
+  int end = first + g_lazy.blockRows;
+  if (end > g_lazy.surface->h) end = g_lazy.surface->h;
+  for (int y = first; y < end; ++y) memset(SurfaceRow(y), 0, static_cast<size_t>(g_lazy.surface->pitch));
+  g_lazy.state[b] = kBlockFailed;
+  if (--g_lazy.blocksLeft == 0) EndLazy();
+}
+
+// Decodes block b, which the stream must stand at. When its first row's
+// filter reads the row above and that is not decoded, nothing is stored
+// (kRowNeedsAbove).
+RowResult DecodeBlockHere(int b) {
+  const int first = b * g_lazy.blockRows;
+  int end = first + g_lazy.blockRows;
+  if (end > g_lazy.surface->h) end = g_lazy.surface->h;
+  const bool aboveReady = b > 0 && g_lazy.state[b - 1] == kBlockDone;
+  const int n = g_lazy.rowBytes, line = n + 1, perCall = kBatchBytes / line;
+  for (int row = first; row < end;) {
+    const int m = end - row < perCall ? end - row : perCall;
+    const char* why = "";
+    const unsigned want = static_cast<unsigned>(m * line);
+    // With an index the stream is put in place again for the next row of
+    // cells, so what is inflated past the last rows of this one is not lost.
+    const bool last = row + m == end;
+    const unsigned room =
+        g_lazy.indexed && last && want + 258 <= static_cast<unsigned>(kBatchBytes) ? kBatchBytes : want;
+    unsigned got = 0;
+    const bool ok = Inflate(g_lazy.batch, want, room, &got, &why);
+    if (got > want) g_lazy.nextRow = -1;
+    // After an error, the rows inflated whole before it are kept.
+    const int whole = ok ? m : static_cast<int>(got / line) < m ? static_cast<int>(got / line) : m;
+    for (int i = 0; i < whole; ++i) {
+      Uint8* cur = g_lazy.batch + i * line + 1;
+      const unsigned char filter = cur[-1];
+      const int y = row + i;
+      if (filter > 4) {
+        FailBlock(b, y, "unknown row filter");
+        return kRowFailed;
+      }
+      const Uint8* up = NULL;
+      if (i > 0) {
+        up = cur - line;
+      } else if (y > 0 && filter >= 2) {
+        if (y == first && !aboveReady) {
+          g_lazy.nextRow = -1;
+          return kRowNeedsAbove;
+        }
+        if (g_lazy.prevRow != y - 1) Repack(y - 1);
+        up = g_lazy.prev;
+      }
+      Unfilter(filter, cur, up, n);
+      StoreRow(cur, y);
+    }
+    if (!ok) {
+      FailBlock(b, row + whole, why);
+      return kRowFailed;
+    }
+    memcpy(g_lazy.prev, g_lazy.batch + (m - 1) * line + 1, static_cast<size_t>(n));
+    g_lazy.prevRow = row + m - 1;
+    row += m;
+  }
+  if (g_lazy.nextRow != -1) g_lazy.nextRow = end;
+  MarkDone(b);
+  return kRowDone;
+}
+
+// Decodes block b if it waits: without an index after every block before
+// it; with one on its own, unless its first row's filter reads the row
+// above, which is then decoded first.
+void DecodeBlock(int b) {
+  if (g_lazy.surface == NULL || g_lazy.state[b] != kBlockWaiting) return;
+  if (!g_lazy.indexed) {
+    for (int k = g_lazy.nextRow / g_lazy.blockRows; k <= b && g_lazy.surface != NULL; ++k) {
+      if (DecodeBlockHere(k) != kRowDone) return;
+    }
+    return;
+  }
+  if (g_lazy.nextRow != b * g_lazy.blockRows) Seek(b);
+  if (DecodeBlockHere(b) != kRowNeedsAbove) return;
+  // The blocks from the last one done above down to b, in order: each then
+  // has the row above it.
+  int a = b - 1;
+  while (a > 0 && g_lazy.state[a - 1] == kBlockWaiting) --a;
+  for (int k = a; k <= b && g_lazy.surface != NULL; ++k) {
+    // In place after the block before, unless inflating it ran past its end.
+    if (g_lazy.nextRow != k * g_lazy.blockRows) Seek(k);
+    RowResult r = DecodeBlockHere(k);
+    if (r == kRowNeedsAbove) {
+      // Only when the block above is damaged: what is filtered against it
+      // is lost too.
+      FailBlock(k, k * g_lazy.blockRows, "the row above it is damaged");
+      return;
+    }
+    if (r != kRowDone) return;
+  }
 }
 
 // Sets up the row decoder on a checked PNG in held (taken over). The
@@ -374,13 +671,33 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
     pal->colors[i].g = png.palette[3 * i + 1];
     pal->colors[i].b = png.palette[3 * i + 2];
   }
+  memset(&g_lazy, 0, sizeof g_lazy);
+  g_lazy.indexed = ReadIndex(png);
+  if (!g_lazy.indexed) {
+    g_lazy.blockRows = kCellH;
+    g_lazy.blocks = (h + kCellH - 1) / kCellH;
+  }
+  g_lazy.blocksLeft = g_lazy.blocks;
+  g_lazy.depth = png.depth;
+  g_lazy.rowBytes = static_cast<int>((png.width * static_cast<unsigned long>(png.depth) + 7) / 8);
+  g_lazy.prevRow = -1;
+  for (int v = 0; v < 256; ++v) {
+    Uint8 four[4] = {static_cast<Uint8>(v >> 6), static_cast<Uint8>((v >> 4) & 3), static_cast<Uint8>((v >> 2) & 3),
+                     static_cast<Uint8>(v & 3)};
+    memcpy(&g_lazy.unpack4[v], four, 4);
+  }
+  // The index chunk lies before the image data, which joining several
+  // chunks' data may overwrite: it is read first.
   unsigned char* data = JoinImageData(held, png);
   g_lazy.surface = s;
   g_lazy.held = held;
+  g_lazy.data = data;
+  g_lazy.dataBytes = png.dataBytes;
   // Raw deflate after the two header bytes: the checksum at the end could
   // only be tested once every row is decoded, and the CRCs cover the data.
   g_lazy.z.next_in = data + 2;
   g_lazy.z.avail_in = static_cast<uInt>(png.dataBytes - 2);
+  g_lazy.nextRow = 0;
   if (inflateInit2(&g_lazy.z, -15) != Z_OK) {
     EndLazy();
     SDL_FreeSurface(s);
@@ -394,21 +711,26 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
 }  // namespace
 
 int AtlasRowsReady(const SDL_Surface* atlas) {
-  return atlas != NULL && atlas == g_lazy.surface ? g_lazy.rowsReady : INT_MAX;
+  return atlas != NULL && atlas == g_lazy.surface ? g_lazy.prefixRows : INT_MAX;
 }
 
-int DecodeAtlasRowsTo(const SDL_Surface* atlas, int bottom) {
+int DecodeAtlasRows(const SDL_Surface* atlas, int top, int bottom) {
   if (atlas == NULL || atlas != g_lazy.surface) return INT_MAX;
   if (bottom > atlas->h) bottom = atlas->h;
-  while (g_lazy.surface != NULL && g_lazy.rowsReady < bottom) {
-    if (!DecodeRow()) break;
-  }
+  if (top < 0) top = 0;
+  for (int b = top / g_lazy.blockRows; g_lazy.surface != NULL && b * g_lazy.blockRows < bottom; ++b) DecodeBlock(b);
   return AtlasRowsReady(atlas);
 }
 
+int DecodeAtlasRowsTo(const SDL_Surface* atlas, int bottom) { return DecodeAtlasRows(atlas, 0, bottom); }
+
 bool DecodeSomeAtlasRows() {
   if (g_lazy.surface == NULL || g_lazy.surface != App.FontAtlas) return false;
-  DecodeAtlasRowsTo(g_lazy.surface, g_lazy.rowsReady + kIdleRows);
+  for (int done = 0; g_lazy.surface != NULL && done < kIdleBlocks && g_lazy.idleNext < g_lazy.blocks; ++g_lazy.idleNext) {
+    if (g_lazy.state[g_lazy.idleNext] != kBlockWaiting) continue;
+    DecodeBlock(g_lazy.idleNext);
+    ++done;
+  }
   return g_lazy.surface != NULL;
 }
 
@@ -469,7 +791,27 @@ bool LoadFontAtlas() {
     free(held);
     return false;
   }
-  if (!Decodable(png, held)) {
+  // The image data is checked by the index's sums once it is joined, when
+  // the index is followed; else by its CRCs, now.
+  const bool decodable = Decodable(png, held);
+  const bool bySums = png.dataCrcSkipped && decodable && ReadIndex(png);
+  if (png.dataCrcSkipped && !bySums && !CheckDataCrcs(held)) {
+    fclose(f);
+    free(held);
+    return false;
+  }
+  if (bySums) {
+    Uint32 a, b;
+    const unsigned long runStart = png.firstData - 8;
+    DataSums(held + runStart, png.dataRunEnd - runStart, &a, &b);
+    if (a != Be32(png.index + 2) || b != Be32(png.index + 6)) {
+      fclose(f);
+      free(held);
+      SDL_SetError("the image data is damaged (its sums do not match)");
+      return false;
+    }
+  }
+  if (!decodable) {
     // Another kind of PNG (interlaced, another depth or colour type, more
     // chunks): decoded whole at start, as SDL_image does it.
     fclose(f);
@@ -486,6 +828,7 @@ bool LoadFontAtlas() {
     fclose(f);
     return false;
   }
+
   // The rows every interface text draws from, now: a damaged one refuses the
   // atlas as a damaged file is refused.
   // An atlas that must be converted to the screen's format is converted
@@ -499,7 +842,7 @@ bool LoadFontAtlas() {
     SDL_SetError("%s", g_failure);
     return false;
   }
-  if (g_lazy.surface == atlas && oneChunk) {
+  if (g_lazy.surface == atlas && oneChunk && !g_lazy.indexed) {
     ReleaseHeld(f, held + dataEnd);
   } else {
     fclose(f);

@@ -67,7 +67,10 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags);
 // driver that draws on the text terminal without being asked for it by name.
 bool VideoDriverUsable();
 // Presents the surface (SDL_Flip), also to the trace and the replay's shots.
+// A replay does the console's check of a changed frame too.
 void Flip(SDL_Surface* screen);
+// Does nothing; Flip calls it last, as a mark for instruction counts.
+void FramePresented();
 // Called by the drawing primitives for every area they change on a surface,
 // so a frame that changed nothing need not be presented.
 void Drew(SDL_Surface* dst, int x, int y, int w, int h);

@@ -65,7 +65,6 @@ void EndBySignals() {
 }
 #endif
 
-#ifdef ZENTORA_CONSOLE
 // Rows x0..x1 of lines y0..y1 of one 16-bit surface against another.
 bool SameArea(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
@@ -105,9 +104,12 @@ bool FrameChanged(SDL_Surface* screen) {
   g_plat.changedAny = false;
   return changed;
 }
-#endif
 
 }  // namespace
+
+// Called when a frame has been presented (or found unchanged): where
+// bench/press_cost ends a frame's count. Never inlined, so it stays a mark.
+__attribute__((noinline)) void FramePresented() { __asm__ __volatile__(""); }
 
 void Drew(SDL_Surface* dst, int x, int y, int w, int h) {
   SDL_Surface* screen = g_plat.screen;
@@ -184,11 +186,18 @@ bool VideoDriverUsable() {
 void Flip(SDL_Surface* screen) {
   Trace("flip");
 #ifdef ZENTORA_CONSOLE
-  if (g_plat.presented != NULL && screen == g_plat.screen && !FrameChanged(screen)) return;
-  SDL_Flip(screen);
+  if (g_plat.presented == NULL || screen != g_plat.screen || FrameChanged(screen)) SDL_Flip(screen);
+  FramePresented();
 #else
   if (g_plat.replay) {
-    if (g_plat.replayShots && g_plat.presented != NULL) KeepPresented(screen);
+    if (g_plat.replayShots && g_plat.presented != NULL) {
+      KeepPresented(screen);
+    } else if (g_plat.presented != NULL) {
+      // The console's own check of a changed frame, so that a replay costs
+      // what the console's frame does.
+      FrameChanged(screen);
+    }
+    FramePresented();
     return;
   }
   if (g_plat.presented != NULL) {
