@@ -117,7 +117,7 @@ v = Viewer()
 # (file, format, size, what picture-shown says)
 SHOWN = [
     ("rgb.png", "png", "64 48", "fit 128 96 64 48 0 0"),
-    ("grey.jpg", "jpeg", "40 30", "fit 140 105 40 30 0 0"),
+    ("grey.jpg", "jpeg", "40 30", "fit 140 105 40 30"),  # a JPEG is always decoded into its fit
     ("rgb24.bmp", "bmp", "64 48", "fit 128 96 64 48 0 0"),
     ("screen_larger.gif", "gif", "50 40", "fit 135 100 50 40 0 0"),
     ("large.jpg", "jpeg", "2048 1536", "fit 0 0 320 240"),
@@ -158,7 +158,8 @@ v.put("stripes.png")
 shot = v.shot("stripes.bmp")
 v.start("stripes.png", "-\nshot %s\n" % shot)
 img = Image.open(shot).convert("RGB")
-greys = set(img.getpixel((x, y)) for x in range(0, 320, 7) for y in range(0, 240, 11))
+# (below the name's row and above the status row, drawn over the picture)
+greys = set(img.getpixel((x, y)) for x in range(0, 320, 7) for y in range(12, 228, 11))
 check(all(near(g, (128, 128, 128), 6) for g in greys), "stripes: fitted columns not averaged: %s" % sorted(greys)[:5])
 os.remove(os.path.join(v.folder, "stripes.png"))
 
@@ -212,13 +213,16 @@ check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "4000x3000
 os.remove(os.path.join(v.folder, "refused.png"))
 v.language(1)
 
-# --- Fit and 1:1: B switches, the arrows pan half a screen and stop at the
-# edges, Left and Right pan in 1:1 instead of browsing.
+# --- Zoom: B steps fit -> 1:4 (the first power of two larger than the fit's
+# 1/6.4) -> 1:2 -> 1:1 -> fit, each level decoded at its own DCT scale and
+# keeping the point at the middle of the screen; the arrows pan half a
+# screen and stop at the edges, Left and Right pan instead of browsing.
 v.put("b.jpg", "large.jpg")
 v.put("a.png", "rgb.png")
-v.start("b.jpg", "B\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nDown\n-\nDown\n-\nDown\n-\n"
-        "Down\n-\nDown\n-\nDown\n-\nDown\n-\nUp\n-\nLeft\n-\nB\n-\nUp\n-\nDown\n-\nB\n-\n")
+v.start("b.jpg", "B\n-\nB\n-\nB\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\n"
+        "Down\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nUp\n-\nLeft\n-\nB\n-\nUp\n-\nDown\n-\nB\n-\n")
 check(shown(v.trace) == ["fit 0 0 320 240",
+                         "1:4 0 0 320 240 96 72", "1:2 0 0 320 240 352 264",
                          "1:1 0 0 320 240 864 648", "1:1 0 0 320 240 1024 648", "1:1 0 0 320 240 1184 648",
                          "1:1 0 0 320 240 1344 648", "1:1 0 0 320 240 1504 648", "1:1 0 0 320 240 1664 648",
                          "1:1 0 0 320 240 1728 648",  # the right edge; the next Right changes nothing
@@ -226,8 +230,11 @@ check(shown(v.trace) == ["fit 0 0 320 240",
                          "1:1 0 0 320 240 1728 1128", "1:1 0 0 320 240 1728 1248", "1:1 0 0 320 240 1728 1296",
                          "1:1 0 0 320 240 1728 1176", "1:1 0 0 320 240 1568 1176",
                          "fit 0 0 320 240",  # Up and Down do nothing in the fit view
-                         "1:1 0 0 320 240 1568 1176"],  # back in 1:1 where it was
-      "fit and 1:1: %s" % shown(v.trace))
+                         "1:4 0 0 320 240 96 72"],  # from the fit, the middle again
+      "zoom: %s" % shown(v.trace))
+check([" ".join(f) for f in fields(v.trace, "picture-decode")] ==
+      ["jpeg 4 320 240 ok", "jpeg 4 512 384 ok", "jpeg 2 1024 768 ok", "jpeg 1 2048 1536 ok", "jpeg 4 512 384 ok"],
+      "zoom decodes: %s" % fields(v.trace, "picture-decode"))
 check(len(fields(v.trace, "picture")) == 1, "1:1 arrows browsed")
 # A small picture in 1:1: centred, nothing to pan.
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")

@@ -7,7 +7,7 @@
 # demo programs' message windows.
 ZENTORA_RUN_PACKAGES=(
   g++ cmake make pkg-config
-  libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev
+  libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   python3 python3-pil
   x11-utils
 )

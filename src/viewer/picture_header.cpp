@@ -149,12 +149,11 @@ int ReadJpeg(FILE* f, PictureHeader* out) {
       out->bytesPerPixel = count == 4 ? 4 : 3;  // CMYK is decoded to 32 bits, the rest to RGB
       out->workBytes = 0;
       if (progressive || inScan < count) {
-        // Only sizes within the longest side are counted; the rest are
-        // refused whatever their cost.
-        if (w <= kPictureMaxSide && h <= kPictureMaxSide) {
-          long long bytes = CoefficientBytes(w, h, count, frame);
-          out->workBytes = bytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(bytes);
-        }
+        // Counted for every size (at most 65535 x 65535 x 4 x 16 x 128
+        // bytes, within a long long): a JPEG decoded at a reduced scale may
+        // be wider than the longest side, but its coefficients are whole.
+        long long bytes = CoefficientBytes(w, h, count, frame);
+        out->workBytes = bytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(bytes);
       }
       return HeaderOk;
     }

@@ -80,7 +80,7 @@ unsigned char g_output[kScaleMaxOut * 3];
 
 void MakeSpans(unsigned sw, unsigned dw) {
   for (unsigned x = 0; x < dw; ++x) {
-    unsigned start = x * sw;  // at most 640 x 16000
+    unsigned start = x * sw;  // at most 1024 x 16000
     unsigned first = start / dw, into = start - first * dw;
     unsigned part = dw - into < sw ? dw - into : sw;
     unsigned left = sw - part;

@@ -5,8 +5,9 @@
 // average colour instead of the shimmer of picking one pixel in N.
 #pragma once
 
-// The widest output ScaleBox makes.
-const int kScaleMaxOut = 640;
+// The widest output ScaleBox makes: the screen's fit, and the zoom levels
+// beyond libjpeg's smallest scale (a 16000-pixel side at 1/16 is 1000).
+const int kScaleMaxOut = 1024;
 
 // Source row y as R, G, B bytes for each pixel of the row: either written
 // into buffer (kPictureMaxSide pixels) or the reader's own bytes, returned.

@@ -40,6 +40,30 @@ const char LoadingJa[20] = "\223\307\202\335\215\236\202\335\222\206";
 // LOADING
 const char LoadingEn[20] = "LOADING";
 
+// 読み込み中 %d%%
+const char LoadingPartJa[24] = "\223\307\202\335\215\236\202\335\222\206 %d%%";
+
+// LOADING %d%%
+const char LoadingPartEn[24] = "LOADING %d%%";
+
+// %d/%d %s
+const char PlaceJa[48] = "%d/%d %s";
+
+// %d/%d %s
+const char PlaceEn[48] = "%d/%d %s";
+
+// 1:%d
+const char LevelJa[12] = "1:%d";
+
+// 1:%d
+const char LevelEn[12] = "1:%d";
+
+// %s は大きすぎるので省略
+const char SkippedJa[48] = "%s \202\315\221\345\202\253\202\267\202\254\202\351\202\314\202\305\217\310\227\252";
+
+// %s SKIPPED (TOO LARGE)
+const char SkippedEn[48] = "%s SKIPPED (TOO LARGE)";
+
 // %ldx%ld %s %d/%d %s
 const char InfoJa[48] = "%ldx%ld %s %d/%d %s";
 
