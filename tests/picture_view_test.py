@@ -15,6 +15,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 from PIL import Image
 
@@ -68,10 +69,25 @@ class Viewer:
                  ZENTORA_ROOT=self.root)
         if os.path.exists(trace):
             os.remove(trace)
-        p = subprocess.run(["./view.gpe", os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
-                           capture_output=True, timeout=300)
+        # Waited for with wait4, which also says the run's peak resident
+        # memory (a hang guard, not a speed check: 300 s).
+        err = os.path.join(self.dir, "stderr")
+        with open(err, "wb") as errf:
+            p = subprocess.Popen(["./view.gpe", os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
+                                 stdout=subprocess.DEVNULL, stderr=errf)
+            for _ in range(3000):
+                pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+                if pid != 0:
+                    break
+                time.sleep(0.1)
+            else:
+                p.kill()
+                pid, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
         self.status = p.returncode
-        self.stderr = p.stderr.decode("utf-8", "replace")
+        self.peak_kb = usage.ru_maxrss
+        with open(err, "rb") as errf:
+            self.stderr = errf.read().decode("utf-8", "replace")
         with open(trace, encoding="utf-8") as f:
             self.trace = f.read().splitlines()
         return self.trace
@@ -162,6 +178,90 @@ img = Image.open(shot).convert("RGB")
 greys = set(img.getpixel((x, y)) for x in range(0, 320, 7) for y in range(12, 228, 11))
 check(all(near(g, (128, 128, 128), 6) for g in greys), "stripes: fitted columns not averaged: %s" % sorted(greys)[:5])
 os.remove(os.path.join(v.folder, "stripes.png"))
+
+# --- JPEG decoded at a DCT scale: the smallest of 1/1, 1/2, 1/4, 1/8 whose
+# size is still at least the fit's, then averaged down to it.
+# (size, the scale's denominator, the fitted size)
+SCALES = [((300, 200), 1, (300, 200)), ((640, 480), 2, (320, 240)), ((641, 481), 2, (320, 240)),
+          ((1000, 750), 2, (320, 240)), ((1272, 954), 2, (320, 240)), ((1279, 959), 4, (320, 240)),
+          ((1280, 960), 4, (320, 240)),
+          ((2560, 1920), 8, (320, 240)), ((6000, 4000), 8, (320, 213))]
+v.put("small.png", "rgb.png")
+v.start("small.png", "-\n")
+small_kb = v.peak_kb
+for (w, h), denom, (fw, fh) in SCALES:
+    name = "size%dx%d.jpg" % (w, h)
+    v.put(name)
+    shot = v.shot("scale.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    decoded = [" ".join(f) for f in fields(v.trace, "picture-decode")]
+    check(decoded == ["jpeg %d %d %d ok" % (denom, fw, fh)], "%s: decoded %s" % (name, decoded))
+    x, y = (320 - fw) // 2, (240 - fh) // 2
+    for (qx, qy), colour in (((1, 1), RED), ((3, 1), GREEN), ((1, 3), BLUE), ((3, 3), WHITE)):
+        got = pixel(shot, x + fw * qx // 4, y + fh * qy // 4)
+        check(near(got, colour), "%s: quarter %d,%d is %s" % (name, qx, qy, got))
+    if w == 6000:
+        # Only the fitted picture is held: the run's peak is within 16 MB
+        # of a 64 x 48 picture's (under the sanitizers too), where the whole
+        # photo decoded would take 72 MB.
+        check(v.peak_kb - small_kb < 16 * 1024, "6000x4000: peak %d kB, a small picture's %d kB"
+              % (v.peak_kb, small_kb))
+        # Zoom: 1:16 (the first level larger than the fit), 1:8, 1:4, 1:2;
+        # 1:1 would take 48 MB and is passed over, said on the status row.
+        v.start(name, "B\n-\nB\n-\nB\n-\nB\n-\nB\n-\nB\n-\n")
+        check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:16", "1:8", "1:4", "1:2", "fit", "1:16"],
+              "6000x4000 zoom: %s" % shown(v.trace))
+        check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "6000x4000: %s" % v.trace)
+        check("1/2 FIT 1:1 SKIPPED (TOO LARGE)" in texts(v.trace), "6000x4000 skip: %s" % texts(v.trace))
+        check(v.peak_kb - small_kb < 32 * 1024, "6000x4000 zoomed: peak %d kB" % v.peak_kb)
+    os.remove(os.path.join(v.folder, name))
+os.remove(os.path.join(v.folder, "small.png"))
+
+# --- The eight EXIF orientations: each file holds the same picture stored
+# turned or mirrored, so all show it upright, fitted alike, and zoomed.
+for o in range(1, 9):
+    name = "orientation%d.jpg" % o
+    v.put(name)
+    shot, zoom = v.shot("o.bmp"), v.shot("oz.bmp")
+    v.start(name, "-\nshot %s\nB\n-\nshot %s\n" % (shot, zoom))
+    check(shown(v.trace) == ["fit 0 13 320 213", "1:1 0 0 320 240 80 40"], "orientation %d: %s" % (o, shown(v.trace)))
+    for (x, y), colour in (((20, 40), RED), ((300, 40), GREEN), ((20, 200), BLUE), ((300, 200), WHITE)):
+        got = pixel(shot, x, y)
+        check(near(got, colour), "orientation %d: %d,%d is %s" % (o, x, y, got))
+    # 1:1 shows the middle: grey, the blocks at its corners cut off.
+    check(near(pixel(zoom, 160, 120), (128, 128, 128)), "orientation %d 1:1: %s" % (o, pixel(zoom, 160, 120)))
+    os.remove(os.path.join(v.folder, name))
+
+# --- JPEGs of every other kind: CMYK with and without Adobe's inverted
+# inks, restart markers, progressive; each quarter its colour.
+for name in ("cmyk_adobe.jpg", "cmyk_plain.jpg", "restart.jpg", "progressive.jpg"):
+    v.put(name)
+    shot = v.shot("k.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    check([f[-1] for f in fields(v.trace, "picture-decode")] == ["ok"], "%s: %s" % (name, v.trace))
+    for (x, y), colour in (((80, 60), RED), ((240, 60), GREEN), ((80, 180), BLUE), ((240, 180), WHITE)):
+        got = pixel(shot, x, y)
+        check(near(got, colour, 16), "%s: %d,%d is %s" % (name, x, y, got))
+    os.remove(os.path.join(v.folder, name))
+
+# --- A JPEG cut at half its bytes: the half decoded is shown, the rest
+# black, with BROKEN PICTURE on the status row; browsing goes on.
+v.put("cut.jpg")
+shot = v.shot("cut.bmp")
+v.start("cut.jpg", "-\nshot %s\n" % shot)
+check(fields(v.trace, "picture-decode") == [["jpeg", "4", "320", "240", "cut"]] and
+      fields(v.trace, "picture-failed") == [], "cut.jpg: %s" % v.trace)
+check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "cut.jpg: says %s" % texts(v.trace))
+check(near(pixel(shot, 80, 60), RED) and pixel(shot, 240, 200) == BLACK,
+      "cut.jpg: %s %s" % (pixel(shot, 80, 60), pixel(shot, 240, 200)))
+os.remove(os.path.join(v.folder, "cut.jpg"))
+# A progressive JPEG repeating a scan 2000 times: refused at the scan
+# limit instead of decoding every repeat.
+v.put("scans.jpg")
+v.start("scans.jpg", "-\n")
+check(fields(v.trace, "picture-decode") == [["jpeg", "2", "320", "240", "broken"]] and
+      fields(v.trace, "picture-failed") == [["decode"]], "scans.jpg: %s" % v.trace)
+os.remove(os.path.join(v.folder, "scans.jpg"))
 
 # --- Refused before decoding (no loading line, nothing shown) with the
 # size and the limit, and broken files, each format; then back to ZENTORA.

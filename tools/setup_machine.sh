@@ -15,7 +15,7 @@ ZENTORA_RUN_PACKAGES=(
 # server, the sanitizers' and fuzzers' compiler, valgrind, and the ARM cross
 # compiler with qemu.
 ZENTORA_TEST_PACKAGES=(
-  libgtest-dev googletest
+  libgtest-dev googletest libjpeg-turbo-progs
   xfonts-mplus pcf2bdf
   xvfb xauth xdotool imagemagick
   valgrind clang libclang-rt-14-dev

@@ -32,6 +32,7 @@ struct Decoder {
   long fileSize, bytesRead;
   int scans;
   bool cut;      // the file ended early, or libjpeg warned of damaged data
+  bool ended;    // the file ended early
   JpegProgress progress;
   void* user;
   int lastPercent;
@@ -83,6 +84,7 @@ boolean FillInput(j_decompress_ptr cinfo) {
     // The file ends inside the picture: an end marker lets libjpeg finish
     // with the rows it has, the rest left as they were.
     d->cut = true;
+    d->ended = true;
     d->src.next_input_byte = kEndOfImage;
     d->src.bytes_in_buffer = 2;
     return TRUE;
@@ -128,6 +130,7 @@ void Start(Decoder* d, FILE* f) {
   d->bytesRead = 0;
   d->scans = 0;
   d->cut = false;
+  d->ended = false;
   d->lastPercent = -1;
   struct stat st;
   d->fileSize = fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : 0;
@@ -177,7 +180,10 @@ const unsigned char* ReadScanline(void* user, int, unsigned char*) {
   Decoder* d = static_cast<Decoder*>(user);
   j_decompress_ptr c = &d->cinfo;
   JSAMPROW row = g_line;
-  if (c->output_scanline >= c->output_height || jpeg_read_scanlines(c, &row, 1) != 1) {
+  // Once a single-scan file has ended, libjpeg would go on with grey rows
+  // made of nothing: black says where the picture stops.
+  const bool past = d->ended && !jpeg_has_multiple_scans(c);
+  if (past || c->output_scanline >= c->output_height || jpeg_read_scanlines(c, &row, 1) != 1) {
     // Nothing more to read (a cut file runs out of rows): black.
     memset(g_rgb, 0, c->output_width * 3);
     d->cut = true;

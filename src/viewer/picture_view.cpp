@@ -460,8 +460,9 @@ void Browse(View* v, int step) {
 // The pan that keeps the point at the screen's middle there when a side of
 // from pixels becomes one of to pixels.
 int KeepCentre(int pan, int screen, int from, int to) {
-  long long centre = from > screen ? pan + screen / 2 : from / 2;
-  return static_cast<int>(centre * to / (from > 0 ? from : 1)) - screen / 2;
+  if (from <= screen) return (to - screen) / 2;  // all was in sight: the middle
+  long long centre = pan + screen / 2;
+  return static_cast<int>(centre * to / from) - screen / 2;
 }
 
 // B: fit -> the smallest zoom level larger than fit -> ... -> 1:1 -> fit.
