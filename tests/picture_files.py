@@ -7,8 +7,10 @@ PIL writes no such file), into OUTDIR:
 Without names it writes them all. Every picture is a pattern whose look is
 known: PATTERNS below says what each holds."""
 import os
+import struct
 import subprocess
 import sys
+import zlib
 
 from PIL import Image
 
@@ -117,8 +119,10 @@ PATTERNS = {
     "stripes.png": ("640x480 one-pixel black and white columns", lambda p: save(stripes(640, 480), p, "PNG")),
     "large.jpg": ("2048x1536 quarters", lambda p: save(quarters(2048, 1536), p, "JPEG", quality=85)),
     "tall.png": ("100x1000 quarters", lambda p: save(quarters(100, 1000), p, "PNG")),
-    "refused.png": ("4000x3000 RGBA: over the budget",
-                    lambda p: save(Image.new("RGBA", (4000, 3000), (9, 9, 9, 255)), p, "PNG")),
+    "refused.png": ("16001x1: a side too long", lambda p: save(Image.new("RGB", (16001, 1)), p, "PNG")),
+    "big.png": ("4000x3000 RGBA quarters: over the budget whole, shown fitted",
+                lambda p: save(quarters(4000, 3000, "RGBA"), p, "PNG")),
+    "huge.png": ("8000x8000 palette quarters", lambda p: save(quarters_p(8000, 8000), p, "PNG")),
     "refused.jpg": ("4000x3000 progressive: over the budget",
                     lambda p: save(Image.new("RGB", (4000, 3000), (9, 9, 9)), p, "JPEG", progressive=True)),
     "refused.bmp": ("16001x1: a side too long", lambda p: save(Image.new("RGB", (16001, 1)), p, "BMP")),
@@ -238,7 +242,47 @@ for _w, _h in SCALE_SIZES:
 for _o in range(1, 9):
     PATTERNS["orientation%d.jpg" % _o] = ("corners, stored for EXIF orientation %d" % _o,
                                          lambda p, o=_o: oriented(p, o))
+def png_chunk(kind, body, crc=None):
+    c = zlib.crc32(kind + body) if crc is None else crc
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", c)
+
+
+def png_file(w, h, colour_type, chunks):
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + b"".join(chunks) + png_chunk(b"IEND", b"")
+
+
+def png_long_tail(p):
+    """A 1 x 1 white PNG whose image data goes on with 200 MB of compressed
+    zeros, the data chunk's CRC wrong: a decoder reading more than the one
+    row needs spends the time and then finds the damage."""
+    z = zlib.compressobj(9)
+    data = z.compress(b"\x00\xff\xff\xff")
+    zeros = bytes(1 << 20)
+    for _ in range(200):
+        data += z.compress(zeros)
+    data += z.flush()
+    open(p, "wb").write(png_file(1, 1, 2, [png_chunk(b"IDAT", data, crc=0)]))
+
+
+def png_trns_past_end(p):
+    """A grey PNG whose tRNS chunk claims 1000 bytes and the file ends."""
+    open(p, "wb").write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 0, 0, 0, 0))
+                        + struct.pack(">I", 1000) + b"tRNS\x00\x01")
+
+
+def grey_trns(p):
+    """8-bit grey 64 x 48, left half 200, right half 0 made see-through by
+    a tRNS chunk: grey on the left, black on the right."""
+    img = Image.new("L", (64, 48), 200)
+    img.paste(0, (32, 0, 64, 48))
+    img.save(p, "PNG", transparency=0)
+
+
 PATTERNS.update({
+    "long_tail.png": ("1x1 white, then 200 MB of zeros in its data, CRC wrong", png_long_tail),
+    "trns_past_end.png": ("grey 4x4 whose tRNS claims more than the file holds", png_trns_past_end),
+    "grey_trns.png": ("64x48 grey 200 and see-through 0 (tRNS)", grey_trns),
     "cmyk_adobe.jpg": ("640x480 quarters in inverted (Adobe) CMYK", lambda p: cmyk(p, True)),
     "cmyk_plain.jpg": ("640x480 quarters in plain CMYK, no APP14", lambda p: cmyk(p, False)),
     "restart.jpg": ("640x480 quarters, a restart marker every MCU row", restart_markers),

@@ -132,7 +132,7 @@ v = Viewer()
 # centred): where it lands on screen, and the quarters where they belong.
 # (file, format, size, what picture-shown says)
 SHOWN = [
-    ("rgb.png", "png", "64 48", "fit 128 96 64 48 0 0"),
+    ("rgb.png", "png", "64 48", "fit 128 96 64 48"),  # a PNG but interlaced is decoded into its fit
     ("grey.jpg", "jpeg", "40 30", "fit 140 105 40 30"),  # a JPEG is always decoded into its fit
     ("rgb24.bmp", "bmp", "64 48", "fit 128 96 64 48 0 0"),
     ("screen_larger.gif", "gif", "50 40", "fit 135 100 50 40 0 0"),
@@ -244,17 +244,21 @@ for name in ("cmyk_adobe.jpg", "cmyk_plain.jpg", "restart.jpg", "progressive.jpg
         check(near(got, colour, 16), "%s: %d,%d is %s" % (name, x, y, got))
     os.remove(os.path.join(v.folder, name))
 
-# --- A JPEG cut at half its bytes: the half decoded is shown, the rest
-# black, with BROKEN PICTURE on the status row; browsing goes on.
-v.put("cut.jpg")
-shot = v.shot("cut.bmp")
-v.start("cut.jpg", "-\nshot %s\n" % shot)
-check(fields(v.trace, "picture-decode") == [["jpeg", "4", "320", "240", "cut"]] and
-      fields(v.trace, "picture-failed") == [], "cut.jpg: %s" % v.trace)
-check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "cut.jpg: says %s" % texts(v.trace))
-check(near(pixel(shot, 80, 60), RED) and pixel(shot, 240, 200) == BLACK,
-      "cut.jpg: %s %s" % (pixel(shot, 80, 60), pixel(shot, 240, 200)))
-os.remove(os.path.join(v.folder, "cut.jpg"))
+# --- A JPEG or PNG cut at half its bytes: the rows decoded are shown, the
+# rest black, with BROKEN PICTURE on the status row.
+# (file, what picture-decode says, a point of the top left quarter, one of the bottom right)
+CUT = [("cut.jpg", "jpeg 4 320 240 cut", (80, 60), (240, 200)),
+       ("broken.png", "png 1 64 48 cut", (128 + 16, 96), (128 + 48, 96 + 42))]  # its first row came
+for name, decoded, top, bottom in CUT:
+    v.put(name)
+    shot = v.shot("cut.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    check([" ".join(f) for f in fields(v.trace, "picture-decode")] == [decoded] and
+          fields(v.trace, "picture-failed") == [], "%s: %s" % (name, v.trace))
+    check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "%s: says %s" % (name, texts(v.trace)))
+    check(near(pixel(shot, *top), RED) and pixel(shot, *bottom) == BLACK,
+          "%s: %s %s" % (name, pixel(shot, *top), pixel(shot, *bottom)))
+    os.remove(os.path.join(v.folder, name))
 # A progressive JPEG repeating a scan 2000 times: refused at the scan
 # limit instead of decoding every repeat.
 v.put("scans.jpg")
@@ -263,14 +267,55 @@ check(fields(v.trace, "picture-decode") == [["jpeg", "2", "320", "240", "broken"
       fields(v.trace, "picture-failed") == [["decode"]], "scans.jpg: %s" % v.trace)
 os.remove(os.path.join(v.folder, "scans.jpg"))
 
+# --- PNG read row by row into the fit: a picture over the budget whole
+# (4000 x 3000 RGBA, 46 MB) and an 8000 x 8000 one open fitted, holding one
+# row and the result; their 1:1 (a whole decoded picture, today's budget)
+# is passed over.
+v.put("small.png", "rgb.png")
+v.start("small.png", "-\n")
+small_kb = v.peak_kb
+for name, size, at in (("big.png", "320 240", (0, 0)), ("huge.png", "240 240", (40, 0))):
+    v.put(name)
+    shot = v.shot("png.bmp")
+    v.start(name, "-\nshot %s\nB\n-\n" % shot)
+    check(fields(v.trace, "picture-decode") == [["png", "1"] + size.split() + ["ok"]], "%s: %s" % (name, v.trace))
+    check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "%s: 1:1 not passed over" % name)
+    check(v.peak_kb - small_kb < 16 * 1024, "%s: peak %d kB, a small picture's %d kB" % (name, v.peak_kb, small_kb))
+    x, y = at
+    for (qx, qy), colour in (((1, 1), RED), ((3, 1), GREEN), ((1, 3), BLUE), ((3, 3), WHITE)):
+        got = pixel(shot, x + (320 - 2 * x) * qx // 4, y + 240 * qy // 4)
+        check(near(got, colour), "%s: quarter %d,%d is %s" % (name, qx, qy, got))
+    os.remove(os.path.join(v.folder, name))
+os.remove(os.path.join(v.folder, "small.png"))
+# Grey with a see-through grey level: grey, and black where see-through
+# (not a two-channel surface read as red and green).
+v.put("grey_trns.png")
+shot = v.shot("gt.bmp")
+v.start("grey_trns.png", "-\nshot %s\n" % shot)
+check(near(pixel(shot, 128 + 16, 120), (200, 200, 200), 4) and pixel(shot, 128 + 48, 120) == BLACK,
+      "grey_trns.png: %s %s" % (pixel(shot, 128 + 16, 120), pixel(shot, 128 + 48, 120)))
+os.remove(os.path.join(v.folder, "grey_trns.png"))
+# Only the rows the header names are read: a picture whose data goes on
+# (and is damaged far past its one row) shows; a tRNS chunk claiming more
+# than the file holds ends in BROKEN PICTURE instead of waiting.
+v.put("long_tail.png")
+shot = v.shot("lt.bmp")
+v.start("long_tail.png", "-\nshot %s\n" % shot)
+check(fields(v.trace, "picture-decode") == [["png", "1", "1", "1", "ok"]] and near(pixel(shot, 159, 119), WHITE),
+      "long_tail.png: %s" % v.trace)
+os.remove(os.path.join(v.folder, "long_tail.png"))
+v.put("trns_past_end.png")
+v.start("trns_past_end.png", "-\n")
+check(fields(v.trace, "picture-failed") == [["decode"]] and ended(v), "trns_past_end.png: %s" % v.trace)
+os.remove(os.path.join(v.folder, "trns_past_end.png"))
+
 # --- Refused before decoding (no loading line, nothing shown) with the
 # size and the limit, and broken files, each format; then back to ZENTORA.
 FAILED = [
-    ("refused.png", "too-large", ["TOO LARGE TO SHOW", "4000x3000 46MB (LIMIT 34MB)"]),
+    ("refused.png", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
     ("refused.jpg", "too-large", ["TOO LARGE TO SHOW", "4000x3000 69MB (LIMIT 34MB)"]),
     ("refused.bmp", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
     ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 34MB)"]),
-    ("broken.png", "decode", ["BROKEN PICTURE"]),
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
     ("broken.gif", "decode", ["BROKEN PICTURE"]),
@@ -307,10 +352,10 @@ os.remove(os.path.join(v.folder, "empty.png"))
 os.rmdir(os.path.join(v.folder, "folder.png"))
 # Japanese.
 v.language(0)
-v.put("refused.png")
-v.start("refused.png", "-\n")
-check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "4000x3000 46MB(上限34MB)"], "Japanese: %s" % texts(v.trace))
-os.remove(os.path.join(v.folder, "refused.png"))
+v.put("refused.gif")
+v.start("refused.gif", "-\n")
+check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "8000x6000 46MB(上限34MB)"], "Japanese: %s" % texts(v.trace))
+os.remove(os.path.join(v.folder, "refused.gif"))
 v.language(1)
 
 # --- Zoom: B steps fit -> 1:4 (the first power of two larger than the fit's
@@ -338,7 +383,7 @@ check([" ".join(f) for f in fields(v.trace, "picture-decode")] ==
 check(len(fields(v.trace, "picture")) == 1, "1:1 arrows browsed")
 # A small picture in 1:1: centred, nothing to pan.
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")
-check(shown(v.trace) == ["fit 128 96 64 48 0 0", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
+check(shown(v.trace) == ["fit 128 96 64 48", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
 
 # --- Browsing a folder by name with Left and Right in the fit view: only
 # pictures (not the text, not a folder named like a picture, not a dot
@@ -357,13 +402,13 @@ check("64x48 PNG 1/4 FIT" in texts(v.trace), "browsing: help's line %s" % texts(
 check(ended(v), "browsing: did not end")
 # START ends too.
 v.start("a.png", "Start\n-\nB\n-\n")
-check(ended(v) and shown(v.trace) == ["fit 128 96 64 48 0 0"], "START: %s" % v.trace[-3:])
+check(ended(v) and shown(v.trace) == ["fit 128 96 64 48"], "START: %s" % v.trace[-3:])
 
 # --- Screenshots for a person to look at.
 shots = os.environ.get("ZENTORA_SHOTS")
 if shots:
     os.makedirs(shots, exist_ok=True)
-    for name in ("large.jpg", "rgba.png", "tall.png", "stripes.png", "refused.png"):
+    for name in ("large.jpg", "rgba.png", "tall.png", "stripes.png", "refused.gif"):
         v.put(name)
     v.start("large.jpg", "-\nshot {0}/picture-fit.bmp\nB\n-\nRight\n-\nshot {0}/picture-1to1.bmp\n"
             "Help\nshot {0}/picture-help-en.bmp\n-\n".format(shots))

@@ -157,35 +157,71 @@ void FitSize(int sw, int sh, int maxW, int maxH, int* dw, int* dh) {
   if (*dh < 1) *dh = 1;
 }
 
+namespace {
+
+// The scaler between pushed rows: one at a time, as its buffers are.
+struct Pass {
+  int sw, sh, dw, n, y, rowsIn;
+  unsigned* rowA;  // the output row being filled
+  unsigned* rowB;  // the one after it
+  Walk down;
+  PictureRowWriter write;
+  void* writeUser;
+};
+Pass g_pass;
+
+}  // namespace
+
+bool ScaleStart(int sw, int sh, int dw, int dh, PictureRowWriter write, void* writeUser) {
+  if (dw < 1 || dw > sw || sw > kPictureMaxSide || dw > kScaleMaxOut || dh < 1 || dh > sh) return false;
+  Pass* p = &g_pass;
+  MakeSpans(static_cast<unsigned>(sw), static_cast<unsigned>(dw));
+  p->sw = sw;
+  p->sh = sh;
+  p->dw = dw;
+  p->n = dw * 3;
+  p->y = 0;
+  p->rowsIn = 0;
+  p->rowA = g_rowA;
+  p->rowB = g_rowB;
+  p->write = write;
+  p->writeUser = writeUser;
+  memset(p->rowA, 0, sizeof g_rowA[0] * p->n);
+  memset(p->rowB, 0, sizeof g_rowB[0] * p->n);
+  StartWalk(&p->down, static_cast<unsigned>(sh), static_cast<unsigned>(dh));
+  return true;
+}
+
+void ScalePush(const unsigned char* rgb) {
+  Pass* p = &g_pass;
+  if (p->rowsIn >= p->sh) return;
+  ++p->rowsIn;
+  Split s = NextSplit(&p->down);
+  if (s.out != p->y) {
+    // This source row starts on the next output row: the current one has
+    // all its source rows.
+    Finish(p->n, p->rowA);
+    p->write(p->writeUser, p->y, g_output);
+    unsigned* done = p->rowA;
+    p->rowA = p->rowB;
+    p->rowB = done;
+    memset(p->rowB, 0, sizeof g_rowB[0] * p->n);
+    p->y = s.out;
+  }
+  SumAcross(rgb, static_cast<unsigned>(p->sw), p->dw);
+  SumDown(p->n, s.first, s.second, p->rowA, p->rowB);
+}
+
+void ScaleEnd() {
+  Pass* p = &g_pass;
+  Finish(p->n, p->rowA);
+  p->write(p->writeUser, p->y, g_output);
+}
+
 bool ScaleBox(int sw, int sh, int dw, int dh, PictureRowReader read, void* readUser, PictureRowWriter write,
               void* writeUser) {
-  if (dw < 1 || dw > sw || sw > kPictureMaxSide || dw > kScaleMaxOut || dh < 1 || dh > sh) return false;
-  MakeSpans(static_cast<unsigned>(sw), static_cast<unsigned>(dw));
-  const int n = dw * 3;
-  unsigned* rowA = g_rowA;  // the output row being filled
-  unsigned* rowB = g_rowB;  // the one after it
-  memset(rowA, 0, sizeof g_rowA[0] * n);
-  memset(rowB, 0, sizeof g_rowB[0] * n);
-  int y = 0;
-  Walk down;
-  StartWalk(&down, static_cast<unsigned>(sh), static_cast<unsigned>(dh));
-  for (int j = 0; j < sh; ++j) {
-    Split s = NextSplit(&down);
-    if (s.out != y) {
-      // This source row starts on the next output row: the current one
-      // has all its source rows.
-      Finish(n, rowA);
-      write(writeUser, y, g_output);
-      unsigned* done = rowA;
-      rowA = rowB;
-      rowB = done;
-      memset(rowB, 0, sizeof g_rowB[0] * n);
-      y = s.out;
-    }
-    SumAcross(read(readUser, j, g_source), static_cast<unsigned>(sw), dw);
-    SumDown(n, s.first, s.second, rowA, rowB);
-  }
-  Finish(n, rowA);
-  write(writeUser, y, g_output);
+  if (!ScaleStart(sw, sh, dw, dh, write, writeUser)) return false;
+  for (int j = 0; j < sh; ++j) ScalePush(read(readUser, j, g_source));
+  ScaleEnd();
   return true;
 }

@@ -26,3 +26,12 @@ void FitSize(int sw, int sh, int maxW, int maxH, int* dw, int* dh);
 // and 1 <= dh <= sh.
 bool ScaleBox(int sw, int sh, int dw, int dh, PictureRowReader read, void* readUser, PictureRowWriter write,
               void* writeUser);
+
+// The same filter fed by a decoder that pushes its rows: ScaleStart (false,
+// and nothing done, for the sizes ScaleBox refuses), then ScalePush with
+// each of the sh source rows in order (any more are ignored), then
+// ScaleEnd, which writes the last output row. One pass at a time.
+bool ScaleStart(int sw, int sh, int dw, int dh, PictureRowWriter write, void* writeUser);
+void ScalePush(const unsigned char* rgb);
+void ScaleEnd();
+

@@ -3,7 +3,8 @@
 // the console could not hold is refused before anything is decoded; the
 // picture before is let go before the next is decoded, so only one is ever
 // held. A JPEG is decoded by libjpeg at the scale it is shown at, so only
-// the shown pixels are held: the fit, or one zoom level (1/2^k of its size).
+// the shown pixels are held: the fit, or one zoom level (1/2^k of its size);
+// a PNG row by row by libpng into the fit, or whole at 1:1.
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
@@ -24,6 +25,7 @@
 #include "viewer/picture_exif.h"
 #include "viewer/picture_header.h"
 #include "viewer/picture_jpeg.h"
+#include "viewer/picture_png.h"
 #include "viewer/picture_scale.h"
 #include "viewer/picture_surface.h"
 #include "viewer/picture_texts.h"
@@ -53,7 +55,7 @@ struct View {
   char path[kPathBuf];
   char host[plat::kHostPathMax];
   PictureHeader header;
-  bool jpeg;             // decoded by libjpeg at each level's scale
+  bool rows;             // decoded row by row at each level (JPEG, PNG but interlaced)
   JpegInfo info;         // a JPEG's stored size and orientation
   int width, height;     // the picture's size as shown (turned by its orientation)
   SDL_Surface* picture;  // the 1:1 picture (SDL_image), or the JPEG zoom level shown; NULL after a failure
@@ -142,10 +144,12 @@ void Progress(void* user, int percent) {
 // rounds its scaled sizes.
 int LevelSide(int side, int level) { return (side + (1 << level) - 1) >> level; }
 
-// Whether a JPEG zoom level may be decoded: its sides within the longest a
-// surface takes, the box filter's width when libjpeg cannot scale that far,
-// and its pixels with libjpeg's coefficients within the budget.
+// Whether a zoom level decoded row by row may be: a PNG's 1:1 within the
+// budget of a whole decoded picture; a JPEG level's sides within the longest
+// a surface takes, the box filter's width when libjpeg cannot scale that
+// far, and its pixels with libjpeg's coefficients within the budget.
 bool LevelFits(const View* v, int level) {
+  if (v->header.format == PicturePng) return level == 0 && PictureFits(v->header);
   const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
   if (w > kPictureMaxSide || h > kPictureMaxSide) return false;
   const int stored = OrientationTurns(v->info.orientation) ? h : w;
@@ -155,9 +159,9 @@ bool LevelFits(const View* v, int level) {
   return bytes <= kPictureBudget;
 }
 
-// Decodes the JPEG into a new w x h surface at the scale 1/denom; NULL
-// (after the failure's trace) when it could not.
-SDL_Surface* DecodeJpegAt(View* v, int denom, int w, int h) {
+// Decodes the picture into a new w x h surface (a JPEG at the scale
+// 1/denom); NULL when it could not, *interlaced for a PNG left to SDL_image.
+SDL_Surface* DecodeAt(View* v, int denom, int w, int h, bool* interlaced) {
   FILE* f = OpenRegularFile(v->host);
   if (f == NULL) return NULL;
   SDL_Surface* s = ScreenLike(w, h);
@@ -167,15 +171,29 @@ SDL_Surface* DecodeJpegAt(View* v, int denom, int w, int h) {
   }
   SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 0, 0, 0));
   v->loadStart = v->lastProgress = SDL_GetTicks();
-  int result = DecodeJpeg(f, denom, v->info.orientation, s, Progress, v);
+  int result;
+  *interlaced = false;
+  if (v->header.format == PictureJpeg) {
+    result = DecodeJpeg(f, denom, v->info.orientation, s, Progress, v);
+    result = result == JpegOk ? 0 : result == JpegCut ? 1 : 2;
+  } else {
+    result = DecodePng(f, s, Progress, v);
+    *interlaced = result == PngInterlaced;
+    result = result == PngOk ? 0 : result == PngCut ? 1 : 2;
+  }
   fclose(f);
-  plat::Trace("picture-decode\tjpeg\t%d\t%d\t%d\t%s", denom, w, h,
-              result == JpegOk ? "ok" : result == JpegCut ? "cut" : "broken");
-  if (result == JpegBroken) {
+  if (*interlaced) {
     SDL_FreeSurface(s);
     return NULL;
   }
-  if (result == JpegCut) v->cut = true;
+  static const char* const kResult[] = {"ok", "cut", "broken"};
+  plat::Trace("picture-decode\t%s\t%d\t%d\t%d\t%s", PictureFormatName(v->header.format), denom, w, h,
+              kResult[result]);
+  if (result == 2) {
+    SDL_FreeSurface(s);
+    return NULL;
+  }
+  if (result == 1) v->cut = true;
   return s;
 }
 
@@ -232,14 +250,24 @@ void ShowLoading(const View* v, bool first) {
 // The folder's pictures around the one shown (static: two paths long).
 PictureNeighbours g_around;
 
-// A JPEG's fit view: decoded at the smallest DCT scale at least the fitted
-// size, straight into the fitted surface. Its zoom levels are decoded when
-// asked for.
-bool LoadJpeg(View* v, FILE* f, bool first) {
+enum RowLoad { RowsShown, RowsFailed, RowsInterlaced };
+
+// The fit view of a JPEG or PNG, decoded row by row straight into the
+// fitted surface (a JPEG at the smallest DCT scale at least the fitted
+// size). Its zoom levels are decoded when asked for.
+int LoadRows(View* v, FILE* f, bool first) {
   const PictureHeader& h = v->header;
-  if (!ReadJpegInfo(f, &v->info)) {
+  if (h.format == PicturePng) {
+    v->info.width = static_cast<int>(h.width);
+    v->info.height = static_cast<int>(h.height);
+    v->info.orientation = 1;
+    if (h.width > kPictureMaxSide || h.height > kPictureMaxSide) {
+      Fail(v, FailTooLarge, "too-large");
+      return RowsFailed;
+    }
+  } else if (!ReadJpegInfo(f, &v->info)) {
     Fail(v, FailBroken, "header");
-    return false;
+    return RowsFailed;
   }
   const bool turns = OrientationTurns(v->info.orientation);
   v->width = turns ? v->info.height : v->info.width;
@@ -251,19 +279,24 @@ bool LoadJpeg(View* v, FILE* f, bool first) {
   // A progressive JPEG holds all its coefficients whatever the scale.
   if (fitBytes > kPictureBudget) {
     Fail(v, FailTooLarge, "too-large");
-    return false;
+    return RowsFailed;
   }
   // The smallest zoom level is the first power of two larger than the fit.
   v->topLevel = 0;
-  while (LevelSide(v->width, v->topLevel + 1) > fw || LevelSide(v->height, v->topLevel + 1) > fh) ++v->topLevel;
+  // (A PNG has only the fit and 1:1.)
+  if (h.format == PictureJpeg) {
+    while (LevelSide(v->width, v->topLevel + 1) > fw || LevelSide(v->height, v->topLevel + 1) > fh) ++v->topLevel;
+  }
   ShowLoading(v, first);
   const int denom = JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh);
-  v->fitted = DecodeJpegAt(v, denom, fw, fh);
+  bool interlaced;
+  v->fitted = DecodeAt(v, h.format == PictureJpeg ? denom : 1, fw, fh, &interlaced);
+  if (interlaced) return RowsInterlaced;
   if (v->fitted == NULL) {
     Fail(v, FailBroken, "decode");
-    return false;
+    return RowsFailed;
   }
-  return true;
+  return RowsShown;
 }
 
 // Opens, checks and decodes v->path; false after showing why not.
@@ -273,7 +306,7 @@ bool Load(View* v, bool first) {
   v->level = kFit;
   v->cut = false;
   v->note[0] = '\0';
-  v->jpeg = false;
+  v->rows = false;
   plat::TraceNames("picture", v->path, NULL);
   char* host = v->host;
   plat::Host(v->path, host);
@@ -308,11 +341,15 @@ bool Load(View* v, bool first) {
   FindPictureNeighbours(v->path, &g_around);
   v->place = g_around.index;
   v->count = g_around.count;
-  if (h.format == PictureJpeg) {
-    v->jpeg = true;
-    bool ok = LoadJpeg(v, f, first);
-    fclose(f);
-    return ok;
+  if (h.format == PictureJpeg || h.format == PicturePng) {
+    v->rows = true;
+    int done = LoadRows(v, f, first);
+    if (done != RowsInterlaced) {
+      fclose(f);
+      return done == RowsShown;
+    }
+    v->rows = false;
+    first = false;  // the loading line is up already
   }
   if (!PictureFits(h)) {
     fclose(f);
@@ -473,7 +510,7 @@ void NextLevel(View* v) {
   int oldH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : v->picture->h;
   int level = v->level == kFit ? v->topLevel : v->level - 1;
   v->note[0] = '\0';
-  if (v->jpeg) {
+  if (v->rows) {
     if (v->picture != NULL) SDL_FreeSurface(v->picture);
     v->picture = NULL;
     for (; level >= 0 && !LevelFits(v, level); --level) {
@@ -486,7 +523,8 @@ void NextLevel(View* v) {
       const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
       const int denom = 1 << (level < kJpegDctShift ? level : kJpegDctShift);
       ShowLoading(v, false);
-      v->picture = DecodeJpegAt(v, denom, w, h);
+      bool interlaced;
+      v->picture = DecodeAt(v, denom, w, h, &interlaced);
       if (v->picture == NULL) level = kFit;
     }
   }
