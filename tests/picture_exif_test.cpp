@@ -101,6 +101,12 @@ TEST(ExifOrientation, DamagedOrStrangeBodiesReadAsUpright) {
   badOrder[6] = 'X';
   Bytes not42 = good;
   not42[9] = 43;
+  // The directory's offset (big-endian, bytes 10-13) at the body's last
+  // byte: its count would run past the end.
+  Bytes lastByte = good;
+  const size_t last = good.size() - 6 - 1;
+  lastByte[12] = static_cast<unsigned char>(last >> 8);
+  lastByte[13] = static_cast<unsigned char>(last);
   const std::vector<Case> cases = {
       {"no tag", Body(true, {kWidth, kMake})},
       {"value 0", Body(true, {{0x0112, 3, 1, 0}})},
@@ -111,7 +117,7 @@ TEST(ExifOrientation, DamagedOrStrangeBodiesReadAsUpright) {
       {"unknown byte order", badOrder},
       {"not 42", not42},
       {"directory past the end", Body(true, {six}, 0xFFFFFFF0ul)},
-      {"directory at the last byte", Body(true, {six}, static_cast<unsigned long>(good.size() - 6 - 1))},
+      {"directory at the last byte", lastByte},
       {"more entries claimed than held", Body(true, {kWidth}, 8, 2, 4)},
       {"the tag's entry cut short", Body(true, {kWidth, six}, 8, ~0u, 8)},
       {"only the header", Bytes(good.begin(), good.begin() + 14)},
