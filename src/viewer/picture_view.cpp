@@ -456,7 +456,10 @@ void ShowPicture(View* v, bool status) {
   }
   BlitRegion(c, App.ScreenSurface, 0, 0, 0, 0, kScreenW, kScreenH);
   if (status) {
+    // On the skin's bands, as the name's row is, so the words read over
+    // any picture.
     DrawFileName(v->path, kScreenW);
+    RestoreRow(kStatusY);
     DrawStatus(v);
   }
 }
