@@ -280,6 +280,9 @@ def grey_trns(p):
 
 
 PATTERNS.update({
+    "lzw13.gif": ("28 bytes: a 1x1 frame of LZW code size 13, then a cut extension",
+                  lambda p: open(p, "wb").write(b"GIF89a\x01\x00\x01\x00\x00\x00\x00"
+                                                b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x0d!\xf9\x04\x01")),
     "long_tail.png": ("1x1 white, then 200 MB of zeros in its data, CRC wrong", png_long_tail),
     "trns_past_end.png": ("grey 4x4 whose tRNS claims more than the file holds", png_trns_past_end),
     "grey_trns.png": ("64x48 grey 200 and see-through 0 (tRNS)", grey_trns),

@@ -319,6 +319,7 @@ FAILED = [
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
     ("broken.gif", "decode", ["BROKEN PICTURE"]),
+    ("lzw13.gif", "header", ["BROKEN PICTURE"]),  # SDL_image would loop on it for ever
     ("notapicture.jpg", "unknown", ["UNKNOWN PICTURE FORMAT"]),
 ]
 for name, why, message in FAILED:

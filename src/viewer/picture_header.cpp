@@ -236,6 +236,12 @@ int ReadGif(FILE* f, PictureHeader* out, unsigned char* b) {
     if (!ReadFully(f, d, 9)) return HeaderBroken;
     long w = static_cast<long>(Le16(d + 4)), h = static_cast<long>(Le16(d + 6));
     if (w == 0 || h == 0) return HeaderBroken;
+    // The frame's LZW code size, past its own colour table: 2 to 8 bits
+    // (1 from some encoders). SDL_image's decoder loops for ever on larger
+    // ones, so they are refused here.
+    if ((d[8] & 0x80) != 0 && !Skip(f, 3ul << ((d[8] & 7) + 1))) return HeaderBroken;
+    int code = fgetc(f);
+    if (code == EOF || code < 1 || code > 8) return HeaderBroken;
     out->format = PictureGif;
     out->width = w;
     out->height = h;

@@ -71,9 +71,8 @@ struct Span {
 
 Span g_spans[kScaleMaxOut];
 unsigned char g_source[kPictureMaxSide * 3];
-// One source row summed across, as 8.8 fixed-point means, and the two
-// output rows it adds to.
-unsigned g_across[kScaleMaxOut * 3];
+// The two output rows a source row adds to, as sums of 8.8 fixed-point
+// means times their weights.
 unsigned g_rowA[kScaleMaxOut * 3];
 unsigned g_rowB[kScaleMaxOut * 3];
 unsigned char g_output[kScaleMaxOut * 3];
@@ -93,12 +92,14 @@ void MakeSpans(unsigned sw, unsigned dw) {
 
 // A sum of weights sw, times 255 at most, is brought to a mean in 8.8 fixed
 // point by one multiplication with 2^24 / sw (rounded): within 32 bits,
-// since 255 * sw * (2^24 / sw + 1/2) + 2^15 < 2^32.
-void SumAcross(const unsigned char* row, unsigned sw, int dw) {
+// since 255 * sw * (2^24 / sw + 1/2) + 2^15 < 2^32. Each mean is added at
+// once into the output rows with the row's two weights (at most 65280
+// times 4096 in all), so nothing is stored between the two.
+void SumRow(const unsigned char* row, unsigned sw, int dw, unsigned first, unsigned second, unsigned* rowA,
+            unsigned* rowB) {
   const unsigned scale = ((1u << 24) + sw / 2) / sw;
   const unsigned whole = dw;  // the weight of a whole source pixel
-  unsigned* out = g_across;
-  for (int x = 0; x < dw; ++x, out += 3) {
+  for (int x = 0; x < dw; ++x, rowA += 3, rowB += 3) {
     const Span& s = g_spans[x];
     const unsigned char* p = row + 3 * s.first;
     unsigned r = p[0] * s.part, g = p[1] * s.part, b = p[2] * s.part;
@@ -117,18 +118,17 @@ void SumAcross(const unsigned char* row, unsigned sw, int dw) {
       g += p[1] * s.rest;
       b += p[2] * s.rest;
     }
-    out[0] = (r * scale + 32768) >> 16;
-    out[1] = (g * scale + 32768) >> 16;
-    out[2] = (b * scale + 32768) >> 16;
-  }
-}
-
-// Adds the row's means into the output rows with its two weights: at most
-// 65280 times 4096 in all.
-void SumDown(int n, unsigned first, unsigned second, unsigned* rowA, unsigned* rowB) {
-  for (int k = 0; k < n; ++k) rowA[k] += g_across[k] * first;
-  if (second != 0) {
-    for (int k = 0; k < n; ++k) rowB[k] += g_across[k] * second;
+    r = (r * scale + 32768) >> 16;
+    g = (g * scale + 32768) >> 16;
+    b = (b * scale + 32768) >> 16;
+    rowA[0] += r * first;
+    rowA[1] += g * first;
+    rowA[2] += b * first;
+    if (second != 0) {
+      rowB[0] += r * second;
+      rowB[1] += g * second;
+      rowB[2] += b * second;
+    }
   }
 }
 
@@ -208,8 +208,7 @@ void ScalePush(const unsigned char* rgb) {
     memset(p->rowB, 0, sizeof g_rowB[0] * p->n);
     p->y = s.out;
   }
-  SumAcross(rgb, static_cast<unsigned>(p->sw), p->dw);
-  SumDown(p->n, s.first, s.second, p->rowA, p->rowB);
+  SumRow(rgb, static_cast<unsigned>(p->sw), p->dw, s.first, s.second, p->rowA, p->rowB);
 }
 
 void ScaleEnd() {
