@@ -318,7 +318,7 @@ FAILED = [
     ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 34MB)"]),
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
-    ("broken.gif", "decode", ["BROKEN PICTURE"]),
+    ("broken.gif", "header", ["BROKEN PICTURE"]),  # its frame ends before the LZW code size
     ("lzw13.gif", "header", ["BROKEN PICTURE"]),  # SDL_image would loop on it for ever
     ("notapicture.jpg", "unknown", ["UNKNOWN PICTURE FORMAT"]),
 ]
@@ -398,7 +398,7 @@ v.start("b.jpg", "Right\n-\nRight\n-\nRight\n-\nLeft\n-\nLeft\n-\nLeft\n-\nLeft\
 paths = [f[0] for f in fields(v.trace, "picture")]
 check(paths == ["/mnt/sd/photos/" + n for n in ("b.jpg", "c.gif", "d.bmp", "c.gif", "b.jpg", "a.png")],
       "browsing: %s" % paths)
-check(fields(v.trace, "picture-failed") == [["decode"], ["decode"]], "browsing: broken c.gif not told")
+check(fields(v.trace, "picture-failed") == [["header"], ["header"]], "browsing: broken c.gif not told")
 check("64x48 PNG 1/4 FIT" in texts(v.trace), "browsing: help's line %s" % texts(v.trace)[-3:])
 check(ended(v), "browsing: did not end")
 # START ends too.
@@ -411,7 +411,7 @@ if shots:
     os.makedirs(shots, exist_ok=True)
     for name in ("large.jpg", "rgba.png", "tall.png", "stripes.png", "refused.gif"):
         v.put(name)
-    v.start("large.jpg", "-\nshot {0}/picture-fit.bmp\nB\n-\nRight\n-\nshot {0}/picture-1to1.bmp\n"
+    v.start("large.jpg", "-\nshot {0}/picture-fit.bmp\nB\n-\nRight\n-\nshot {0}/picture-zoom.bmp\n"
             "Help\nshot {0}/picture-help-en.bmp\n-\n".format(shots))
     v.start("tall.png", "-\nshot {0}/picture-tall.bmp\n".format(shots))
     v.start("rgba.png", "-\nshot {0}/picture-alpha.bmp\n".format(shots))
