@@ -244,11 +244,11 @@ for name in ("cmyk_adobe.jpg", "cmyk_plain.jpg", "restart.jpg", "progressive.jpg
         check(near(got, colour, 16), "%s: %d,%d is %s" % (name, x, y, got))
     os.remove(os.path.join(v.folder, name))
 
-# --- A JPEG or PNG cut at half its bytes: the rows decoded are shown, the
-# rest black, with BROKEN PICTURE on the status row.
+# --- A JPEG cut at half its bytes: the rows decoded are shown, the rest
+# black, with BROKEN PICTURE on the status row. (A PNG cut short is refused
+# by the PNG check before decoding, below.)
 # (file, what picture-decode says, a point of the top left quarter, one of the bottom right)
-CUT = [("cut.jpg", "jpeg 4 320 240 cut", (80, 60), (240, 200)),
-       ("broken.png", "png 1 64 48 cut", (128 + 16, 96), (128 + 48, 96 + 42))]  # its first row came
+CUT = [("cut.jpg", "jpeg 4 320 240 cut", (80, 60), (240, 200))]
 for name, decoded, top, bottom in CUT:
     v.put(name)
     shot = v.shot("cut.bmp")
@@ -295,19 +295,15 @@ v.start("grey_trns.png", "-\nshot %s\n" % shot)
 check(near(pixel(shot, 128 + 16, 120), (200, 200, 200), 4) and pixel(shot, 128 + 48, 120) == BLACK,
       "grey_trns.png: %s %s" % (pixel(shot, 128 + 16, 120), pixel(shot, 128 + 48, 120)))
 os.remove(os.path.join(v.folder, "grey_trns.png"))
-# Only the rows the header names are read: a picture whose data goes on
-# (and is damaged far past its one row) shows; a tRNS chunk claiming more
-# than the file holds ends in BROKEN PICTURE instead of waiting.
-v.put("long_tail.png")
-shot = v.shot("lt.bmp")
-v.start("long_tail.png", "-\nshot %s\n" % shot)
-check(fields(v.trace, "picture-decode") == [["png", "1", "1", "1", "ok"]] and near(pixel(shot, 159, 119), WHITE),
-      "long_tail.png: %s" % v.trace)
-os.remove(os.path.join(v.folder, "long_tail.png"))
-v.put("trns_past_end.png")
-v.start("trns_past_end.png", "-\n")
-check(fields(v.trace, "picture-failed") == [["decode"]] and ended(v), "trns_past_end.png: %s" % v.trace)
-os.remove(os.path.join(v.folder, "trns_past_end.png"))
+# Refused by the PNG check before any decoder reads them: a picture whose
+# image data goes on far past what its one row needs, a tRNS chunk claiming
+# more than the file holds (each made SDL_image read for ever or seconds).
+for name in ("long_tail.png", "trns_past_end.png"):
+    v.put(name)
+    v.start(name, "-\n")
+    check(fields(v.trace, "picture-failed") == [["check"]] and fields(v.trace, "picture-decode") == [] and ended(v),
+          "%s: %s" % (name, v.trace))
+    os.remove(os.path.join(v.folder, name))
 
 # --- Refused before decoding (no loading line, nothing shown) with the
 # size and the limit, and broken files, each format; then back to ZENTORA.
@@ -318,6 +314,7 @@ FAILED = [
     ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 34MB)"]),
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
+    ("broken.png", "check", ["BROKEN PICTURE"]),
     ("broken.gif", "header", ["BROKEN PICTURE"]),  # its frame ends before the LZW code size
     ("lzw13.gif", "header", ["BROKEN PICTURE"]),  # SDL_image would loop on it for ever
     ("notapicture.jpg", "unknown", ["UNKNOWN PICTURE FORMAT"]),

@@ -127,9 +127,9 @@ void Progress(Decoder* d) {
 int End(Decoder* d) {
   if (d->scaling && d->rows > 0) ScaleEnd();
   png_destroy_read_struct(&d->png, &d->info, NULL);
-  if (d->interlaced) return PngInterlaced;
-  if (d->rows == 0) return PngBroken;
-  return d->rows < d->height ? PngCut : PngOk;
+  if (d->interlaced) return PngRowsInterlaced;
+  if (d->rows == 0) return PngRowsBroken;
+  return d->rows < d->height ? PngRowsCut : PngRowsOk;
 }
 
 // The jump target: nothing here has a destructor.
@@ -156,7 +156,7 @@ int Run(Decoder* d) {
 }  // namespace
 
 int DecodePng(FILE* f, SDL_Surface* out, PngProgress progress, void* user) {
-  if (fseek(f, 0, SEEK_SET) != 0) return PngBroken;
+  if (fseek(f, 0, SEEK_SET) != 0) return PngRowsBroken;
   Decoder* d = &g_decoder;
   memset(d, 0, sizeof *d);
   d->file = f;
@@ -167,6 +167,6 @@ int DecodePng(FILE* f, SDL_Surface* out, PngProgress progress, void* user) {
   struct stat st;
   d->fileSize = fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : 0;
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d, ErrorFn, WarningFn);
-  if (d->png == NULL) return PngBroken;
+  if (d->png == NULL) return PngRowsBroken;
   return Run(d);
 }

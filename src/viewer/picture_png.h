@@ -9,10 +9,10 @@
 #include <SDL/SDL.h>
 
 enum PngResult {
-  PngOk = 0,
-  PngCut,         // the data ended or broke after some rows: they are shown
-  PngBroken,      // nothing worth showing
-  PngInterlaced   // Adam7: its rows come in seven passes, left to SDL_image
+  PngRowsOk = 0,
+  PngRowsCut,         // the data ended or broke after some rows: they are shown
+  PngRowsBroken,      // nothing worth showing
+  PngRowsInterlaced   // Adam7: its rows come in seven passes, left to SDL_image
 };
 
 // Told how far the decoder has come through the file, in percent.

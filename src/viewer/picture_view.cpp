@@ -18,6 +18,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/regular_file.h"
+#include "display/png_check.h"
 #include "display/restore.h"
 #include "display/text.h"
 #include "platform/platform.h"
@@ -178,8 +179,8 @@ SDL_Surface* DecodeAt(View* v, int denom, int w, int h, bool* interlaced) {
     result = result == JpegOk ? 0 : result == JpegCut ? 1 : 2;
   } else {
     result = DecodePng(f, s, Progress, v);
-    *interlaced = result == PngInterlaced;
-    result = result == PngOk ? 0 : result == PngCut ? 1 : 2;
+    *interlaced = result == PngRowsInterlaced;
+    result = result == PngRowsOk ? 0 : result == PngRowsCut ? 1 : 2;
   }
   fclose(f);
   if (*interlaced) {
@@ -341,6 +342,26 @@ bool Load(View* v, bool first) {
   FindPictureNeighbours(v->path, &g_around);
   v->place = g_around.index;
   v->count = g_around.count;
+  if (h.format == PicturePng) {
+    // Every chunk, CRC and the amount of image data checked before any
+    // decoder reads it: a file cut short or lying about its chunks is
+    // refused here rather than waited on.
+    PngLimits limits;
+    memset(&limits, 0, sizeof limits);
+    limits.maxWidth = kPictureMaxSide;
+    limits.maxHeight = kPictureMaxSide;
+    PngFacts facts;
+    int checked = fseek(f, 0, SEEK_SET) == 0 ? PngCheckStream(f, &limits, &facts) : PngUnreadable;
+    if (checked != PngOk) {
+      fclose(f);
+      if (checked == PngTooLarge) {
+        Fail(v, FailTooLarge, "too-large");
+      } else {
+        Fail(v, FailBroken, "check");
+      }
+      return false;
+    }
+  }
   if (h.format == PictureJpeg || h.format == PicturePng) {
     v->rows = true;
     int done = LoadRows(v, f, first);
