@@ -113,6 +113,7 @@ int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
     crc = crc32(crc, type, 4);
     unsigned long left = len;
     unsigned char header[13];
+    memset(header, 0, sizeof header);  // an optimised build cannot tell it is read only once filled
     while (left > 0) {
       unsigned long n = left < sizeof block ? left : static_cast<unsigned long>(sizeof block);
       if (!Read(src, block, n)) return Refuse(facts, PngDamaged, "a chunk cut short");
