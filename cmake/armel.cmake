@@ -38,7 +38,9 @@ set(_zentora_arm_libs
     "-Wl,-rpath-link,${ZENTORA_ARM_SYSROOT}/usr/lib/${ZENTORA_ARM_TRIPLET}"
     "-Wl,-rpath-link,${ZENTORA_ARM_SYSROOT}/lib/${ZENTORA_ARM_TRIPLET}"
     "-Wl,-rpath-link,${ZENTORA_ARM_SYSROOT}/usr/lib/${ZENTORA_ARM_TRIPLET}/pulseaudio")
-set(_zentora_arm_cflags "-isystem ${ZENTORA_ARM_SYSROOT}/usr/include")
+# Multiarch headers too (libjpeg's jconfig.h lives there).
+set(_zentora_arm_cflags
+    "-isystem ${ZENTORA_ARM_SYSROOT}/usr/include -isystem ${ZENTORA_ARM_SYSROOT}/usr/include/${ZENTORA_ARM_TRIPLET}")
 # UndefinedBehaviorSanitizer works under qemu-user (AddressSanitizer's shadow
 # memory does not); its runtime needs the 64-bit atomics of libatomic on ARMv5.
 option(ZENTORA_ARM_UBSAN "armel: build with UndefinedBehaviorSanitizer" OFF)

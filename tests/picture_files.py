@@ -7,8 +7,10 @@ PIL writes no such file), into OUTDIR:
 Without names it writes them all. Every picture is a pattern whose look is
 known: PATTERNS below says what each holds."""
 import os
+import struct
 import subprocess
 import sys
+import zlib
 
 from PIL import Image
 
@@ -117,8 +119,10 @@ PATTERNS = {
     "stripes.png": ("640x480 one-pixel black and white columns", lambda p: save(stripes(640, 480), p, "PNG")),
     "large.jpg": ("2048x1536 quarters", lambda p: save(quarters(2048, 1536), p, "JPEG", quality=85)),
     "tall.png": ("100x1000 quarters", lambda p: save(quarters(100, 1000), p, "PNG")),
-    "refused.png": ("4000x3000 RGBA: over the budget",
-                    lambda p: save(Image.new("RGBA", (4000, 3000), (9, 9, 9, 255)), p, "PNG")),
+    "refused.png": ("16001x1: a side too long", lambda p: save(Image.new("RGB", (16001, 1)), p, "PNG")),
+    "big.png": ("4000x3000 RGBA quarters: over the budget whole, shown fitted",
+                lambda p: save(quarters(4000, 3000, "RGBA"), p, "PNG")),
+    "huge.png": ("8000x8000 palette quarters", lambda p: save(quarters_p(8000, 8000), p, "PNG")),
     "refused.jpg": ("4000x3000 progressive: over the budget",
                     lambda p: save(Image.new("RGB", (4000, 3000), (9, 9, 9)), p, "JPEG", progressive=True)),
     "refused.bmp": ("16001x1: a side too long", lambda p: save(Image.new("RGB", (16001, 1)), p, "BMP")),
@@ -133,6 +137,162 @@ PATTERNS = {
                    lambda p: open(p, "wb").write(b"GIF89a\x04\x00\x04\x00\x00\x00\x00,\x00\x00\x00\x00\x04\x00\x04\x00\x00")),
     "notapicture.jpg": ("text under a picture's name", lambda p: open(p, "w").write("hello, world\n")),
 }
+
+
+
+def corners(w, h):
+    """Grey with a coloured block in each corner: red top left, green top
+    right, blue bottom left, white bottom right (a quarter of each side)."""
+    img = Image.new("RGB", (w, h), (128, 128, 128))
+    bw, bh = w // 4, h // 4
+    img.paste((255, 0, 0), (0, 0, bw, bh))
+    img.paste((0, 255, 0), (w - bw, 0, w, bh))
+    img.paste((0, 0, 255), (0, h - bh, bw, h))
+    img.paste((255, 255, 255), (w - bw, h - bh, w, h))
+    return img
+
+
+# How a camera stores an upright picture for each EXIF orientation: the
+# inverse of the turn the tag asks for.
+STORED_FOR = {1: None, 2: Image.Transpose.FLIP_LEFT_RIGHT, 3: Image.Transpose.ROTATE_180,
+              4: Image.Transpose.FLIP_TOP_BOTTOM, 5: Image.Transpose.TRANSPOSE, 6: Image.Transpose.ROTATE_90,
+              7: Image.Transpose.TRANSVERSE, 8: Image.Transpose.ROTATE_270}
+
+
+def oriented(p, orientation):
+    """corners(480, 320) as shown, stored turned with its EXIF tag."""
+    img = corners(480, 320)
+    if STORED_FOR[orientation] is not None:
+        img = img.transpose(STORED_FOR[orientation])
+    exif = Image.Exif()
+    exif[0x0112] = orientation
+    img.save(p, "JPEG", quality=90, exif=exif.tobytes())
+
+
+def segments(data):
+    """A JPEG's markers in order: (code, start, end), a scan's end being
+    where its entropy-coded data stops."""
+    out, i = [], 2
+    while i < len(data) - 1:
+        code = data[i + 1]
+        if code == 0xD9:
+            out.append((code, i, i + 2))
+            break
+        end = i + 2 + int.from_bytes(data[i + 2:i + 4], "big")
+        if code == 0xDA:
+            while not (data[end] == 0xFF and data[end + 1] not in (0x00,) and not 0xD0 <= data[end + 1] <= 0xD7):
+                end += 1
+        out.append((code, i, end))
+        i = end
+    return out
+
+
+def repeated_scan(p, times):
+    """A progressive JPEG whose last scan comes again, times times over."""
+    tmp = p + ".src.jpg"
+    quarters(640, 480).save(tmp, "JPEG", progressive=True)
+    data = open(tmp, "rb").read()
+    os.remove(tmp)
+    scans = [(a, b) for code, a, b in segments(data) if code == 0xDA]
+    a, b = scans[-1]
+    open(p, "wb").write(data[:b] + data[a:b] * times + data[b:])
+
+
+def cmyk(p, adobe):
+    """Quarters as CMYK ink. PIL, like Adobe's encoders, stores the inks
+    inverted and says so in an APP14 marker; without the marker the inks
+    are stored as they are."""
+    img = quarters(640, 480).convert("CMYK")
+    if adobe:
+        img.save(p, "JPEG", quality=95)
+        return
+    # Inverted before saving, so that PIL's inversion leaves plain inks;
+    # then the APP14 marker is taken out.
+    Image.eval(img, lambda v: 255 - v).save(p, "JPEG", quality=95)
+    data = open(p, "rb").read()
+    app14 = [(a, b) for code, a, b in segments(data) if code == 0xEE]
+    for a, b in reversed(app14):
+        data = data[:a] + data[b:]
+    open(p, "wb").write(data)
+
+
+def cut_of(p, name):
+    """Half of another picture of the folder, written first if missing."""
+    src = os.path.join(os.path.dirname(p), name)
+    if not os.path.exists(src):
+        PATTERNS[name][1](src)
+    cut(p, src, 0)
+
+
+def restart_markers(p):
+    """Quarters with a restart marker after every MCU row (cjpeg)."""
+    tmp = p + ".ppm"
+    quarters(640, 480).save(tmp)
+    subprocess.check_call(["cjpeg", "-restart", "1", "-outfile", p, tmp])
+    os.remove(tmp)
+
+
+# Sizes whose fit needs each DCT scale (the scale libjpeg decodes at is the
+# smallest still at least the fitted size).
+SCALE_SIZES = [(300, 200), (640, 480), (641, 481), (1000, 750), (1272, 954), (1279, 959), (1280, 960), (2560, 1920),
+               (6000, 4000)]
+for _w, _h in SCALE_SIZES:
+    PATTERNS["size%dx%d.jpg" % (_w, _h)] = ("%dx%d quarters" % (_w, _h),
+                                           lambda p, w=_w, h=_h: quarters(w, h).save(p, "JPEG", quality=75))
+for _o in range(1, 9):
+    PATTERNS["orientation%d.jpg" % _o] = ("corners, stored for EXIF orientation %d" % _o,
+                                         lambda p, o=_o: oriented(p, o))
+def png_chunk(kind, body, crc=None):
+    c = zlib.crc32(kind + body) if crc is None else crc
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", c)
+
+
+def png_file(w, h, colour_type, chunks):
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + b"".join(chunks) + png_chunk(b"IEND", b"")
+
+
+def png_long_tail(p):
+    """A 1 x 1 white PNG whose image data goes on with 200 MB of compressed
+    zeros, the data chunk's CRC wrong: a decoder reading more than the one
+    row needs spends the time and then finds the damage."""
+    z = zlib.compressobj(9)
+    data = z.compress(b"\x00\xff\xff\xff")
+    zeros = bytes(1 << 20)
+    for _ in range(200):
+        data += z.compress(zeros)
+    data += z.flush()
+    open(p, "wb").write(png_file(1, 1, 2, [png_chunk(b"IDAT", data, crc=0)]))
+
+
+def png_trns_past_end(p):
+    """A grey PNG whose tRNS chunk claims 1000 bytes and the file ends."""
+    open(p, "wb").write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 0, 0, 0, 0))
+                        + struct.pack(">I", 1000) + b"tRNS\x00\x01")
+
+
+def grey_trns(p):
+    """8-bit grey 64 x 48, left half 200, right half 0 made see-through by
+    a tRNS chunk: grey on the left, black on the right."""
+    img = Image.new("L", (64, 48), 200)
+    img.paste(0, (32, 0, 64, 48))
+    img.save(p, "PNG", transparency=0)
+
+
+PATTERNS.update({
+    "lzw13.gif": ("28 bytes: a 1x1 frame of LZW code size 13, then a cut extension",
+                  lambda p: open(p, "wb").write(b"GIF89a\x01\x00\x01\x00\x00\x00\x00"
+                                                b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x0d!\xf9\x04\x01")),
+    "long_tail.png": ("1x1 white, then 200 MB of zeros in its data, CRC wrong", png_long_tail),
+    "trns_past_end.png": ("grey 4x4 whose tRNS claims more than the file holds", png_trns_past_end),
+    "grey_trns.png": ("64x48 grey 200 and see-through 0 (tRNS)", grey_trns),
+    "cmyk_adobe.jpg": ("640x480 quarters in inverted (Adobe) CMYK", lambda p: cmyk(p, True)),
+    "cmyk_plain.jpg": ("640x480 quarters in plain CMYK, no APP14", lambda p: cmyk(p, False)),
+    "restart.jpg": ("640x480 quarters, a restart marker every MCU row", restart_markers),
+    "scans.jpg": ("640x480 progressive, its last scan 2000 times over", lambda p: repeated_scan(p, 2000)),
+    "cut.jpg": ("large.jpg cut at half its bytes",
+                lambda p: cut_of(p, "large.jpg")),
+})
 
 # Pictures others are made from come first.
 ORDER = ["rgb.png", "rgb24.bmp"] + [n for n in PATTERNS if n not in ("rgb.png", "rgb24.bmp")]

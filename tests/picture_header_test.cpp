@@ -137,7 +137,7 @@ TEST(PictureHeader, EveryCutIsBroken) {
     if (c.format == PicturePng) end = std::min(c.bytes.find("IDAT"), c.bytes.find("tRNS")) + 4;
     if (c.format == PictureJpeg) end = c.bytes.rfind("\xff\xda") + 5;
     if (c.format == PictureBmp) end = c.bytes[14] == 12 ? 26 : 34;
-    if (c.format == PictureGif) end = c.bytes.size() - 6;
+    if (c.format == PictureGif) end = c.bytes.size() - 5;  // up to the LZW code size
     for (size_t n = 0; n < end; ++n) {
       Read r = ReadBytes(c.bytes.substr(0, n));
       // JPEG and BMP are told by two bytes, PNG and GIF by four.
@@ -176,6 +176,10 @@ TEST(PictureHeader, SizesNoDecoderTakesAreBroken) {
       {"bmp with a jpeg inside", BmpInfo(10, 10, 24, 4)},
       {"bmp header size 8", Bytes("BM") + Le32(30) + Le32(0) + Le32(26) + Le32(8) + Bytes(12, '\1')},
       {"gif frame width 0", Gif(10, 10, "", 0, 10)},
+      // LZW code sizes SDL_image's decoder loops on for ever.
+      {"gif code size 13", Gif(10, 10, "", 4, 4).substr(0, Gif(10, 10, "", 4, 4).size() - 6) + Bytes{13, '!', '\xf9'}},
+      {"gif code size 33", Gif(10, 10, "", 4, 4).substr(0, Gif(10, 10, "", 4, 4).size() - 6) + Bytes{33, '!', '\xf9'}},
+      {"gif code size 0", Gif(10, 10, "", 4, 4).substr(0, Gif(10, 10, "", 4, 4).size() - 6) + Bytes{0, 0, ';'}},
       {"gif with no frame", Bytes("GIF89a") + Le16(4) + Le16(4) + Bytes{0, 0, 0, ';'}},
       {"gif version 88a", Bytes("GIF88a") + Gif(4, 4, "", 4, 4).substr(6)},
   };

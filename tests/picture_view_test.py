@@ -15,6 +15,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 from PIL import Image
 
@@ -68,10 +69,25 @@ class Viewer:
                  ZENTORA_ROOT=self.root)
         if os.path.exists(trace):
             os.remove(trace)
-        p = subprocess.run(["./view.gpe", os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
-                           capture_output=True, timeout=300)
+        # Waited for with wait4, which also says the run's peak resident
+        # memory (a hang guard, not a speed check: 300 s).
+        err = os.path.join(self.dir, "stderr")
+        with open(err, "wb") as errf:
+            p = subprocess.Popen(["./view.gpe", os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
+                                 stdout=subprocess.DEVNULL, stderr=errf)
+            for _ in range(3000):
+                pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+                if pid != 0:
+                    break
+                time.sleep(0.1)
+            else:
+                p.kill()
+                pid, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
         self.status = p.returncode
-        self.stderr = p.stderr.decode("utf-8", "replace")
+        self.peak_kb = usage.ru_maxrss
+        with open(err, "rb") as errf:
+            self.stderr = errf.read().decode("utf-8", "replace")
         with open(trace, encoding="utf-8") as f:
             self.trace = f.read().splitlines()
         return self.trace
@@ -116,8 +132,8 @@ v = Viewer()
 # centred): where it lands on screen, and the quarters where they belong.
 # (file, format, size, what picture-shown says)
 SHOWN = [
-    ("rgb.png", "png", "64 48", "fit 128 96 64 48 0 0"),
-    ("grey.jpg", "jpeg", "40 30", "fit 140 105 40 30 0 0"),
+    ("rgb.png", "png", "64 48", "fit 128 96 64 48"),  # a PNG but interlaced is decoded into its fit
+    ("grey.jpg", "jpeg", "40 30", "fit 140 105 40 30"),  # a JPEG is always decoded into its fit
     ("rgb24.bmp", "bmp", "64 48", "fit 128 96 64 48 0 0"),
     ("screen_larger.gif", "gif", "50 40", "fit 135 100 50 40 0 0"),
     ("large.jpg", "jpeg", "2048 1536", "fit 0 0 320 240"),
@@ -158,21 +174,149 @@ v.put("stripes.png")
 shot = v.shot("stripes.bmp")
 v.start("stripes.png", "-\nshot %s\n" % shot)
 img = Image.open(shot).convert("RGB")
-greys = set(img.getpixel((x, y)) for x in range(0, 320, 7) for y in range(0, 240, 11))
+# (below the name's row and above the status row, drawn over the picture)
+greys = set(img.getpixel((x, y)) for x in range(0, 320, 7) for y in range(12, 228, 11))
 check(all(near(g, (128, 128, 128), 6) for g in greys), "stripes: fitted columns not averaged: %s" % sorted(greys)[:5])
 os.remove(os.path.join(v.folder, "stripes.png"))
+
+# --- JPEG decoded at a DCT scale: the smallest of 1/1, 1/2, 1/4, 1/8 whose
+# size is still at least the fit's, then averaged down to it.
+# (size, the scale's denominator, the fitted size)
+SCALES = [((300, 200), 1, (300, 200)), ((640, 480), 2, (320, 240)), ((641, 481), 2, (320, 240)),
+          ((1000, 750), 2, (320, 240)), ((1272, 954), 2, (320, 240)), ((1279, 959), 4, (320, 240)),
+          ((1280, 960), 4, (320, 240)),
+          ((2560, 1920), 8, (320, 240)), ((6000, 4000), 8, (320, 213))]
+v.put("small.png", "rgb.png")
+v.start("small.png", "-\n")
+small_kb = v.peak_kb
+for (w, h), denom, (fw, fh) in SCALES:
+    name = "size%dx%d.jpg" % (w, h)
+    v.put(name)
+    shot = v.shot("scale.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    decoded = [" ".join(f) for f in fields(v.trace, "picture-decode")]
+    check(decoded == ["jpeg %d %d %d ok" % (denom, fw, fh)], "%s: decoded %s" % (name, decoded))
+    x, y = (320 - fw) // 2, (240 - fh) // 2
+    for (qx, qy), colour in (((1, 1), RED), ((3, 1), GREEN), ((1, 3), BLUE), ((3, 3), WHITE)):
+        got = pixel(shot, x + fw * qx // 4, y + fh * qy // 4)
+        check(near(got, colour), "%s: quarter %d,%d is %s" % (name, qx, qy, got))
+    if w == 6000:
+        # Only the fitted picture is held: the run's peak is within 16 MB
+        # of a 64 x 48 picture's (under the sanitizers too), where the whole
+        # photo decoded would take 72 MB.
+        check(v.peak_kb - small_kb < 16 * 1024, "6000x4000: peak %d kB, a small picture's %d kB"
+              % (v.peak_kb, small_kb))
+        # Zoom: 1:16 (the first level larger than the fit), 1:8, 1:4, 1:2;
+        # 1:1 would take 48 MB and is passed over, said on the status row.
+        v.start(name, "B\n-\nB\n-\nB\n-\nB\n-\nB\n-\nB\n-\n")
+        check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:16", "1:8", "1:4", "1:2", "fit", "1:16"],
+              "6000x4000 zoom: %s" % shown(v.trace))
+        check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "6000x4000: %s" % v.trace)
+        check("1/2 FIT 1:1 SKIPPED (TOO LARGE)" in texts(v.trace), "6000x4000 skip: %s" % texts(v.trace))
+        check(v.peak_kb - small_kb < 32 * 1024, "6000x4000 zoomed: peak %d kB" % v.peak_kb)
+    os.remove(os.path.join(v.folder, name))
+os.remove(os.path.join(v.folder, "small.png"))
+
+# --- The eight EXIF orientations: each file holds the same picture stored
+# turned or mirrored, so all show it upright, fitted alike, and zoomed.
+for o in range(1, 9):
+    name = "orientation%d.jpg" % o
+    v.put(name)
+    shot, zoom = v.shot("o.bmp"), v.shot("oz.bmp")
+    v.start(name, "-\nshot %s\nB\n-\nshot %s\n" % (shot, zoom))
+    check(shown(v.trace) == ["fit 0 13 320 213", "1:1 0 0 320 240 80 40"], "orientation %d: %s" % (o, shown(v.trace)))
+    for (x, y), colour in (((20, 40), RED), ((300, 40), GREEN), ((20, 200), BLUE), ((300, 200), WHITE)):
+        got = pixel(shot, x, y)
+        check(near(got, colour), "orientation %d: %d,%d is %s" % (o, x, y, got))
+    # 1:1 shows the middle: grey, the blocks at its corners cut off.
+    check(near(pixel(zoom, 160, 120), (128, 128, 128)), "orientation %d 1:1: %s" % (o, pixel(zoom, 160, 120)))
+    os.remove(os.path.join(v.folder, name))
+
+# --- JPEGs of every other kind: CMYK with and without Adobe's inverted
+# inks, restart markers, progressive; each quarter its colour.
+for name in ("cmyk_adobe.jpg", "cmyk_plain.jpg", "restart.jpg", "progressive.jpg"):
+    v.put(name)
+    shot = v.shot("k.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    check([f[-1] for f in fields(v.trace, "picture-decode")] == ["ok"], "%s: %s" % (name, v.trace))
+    for (x, y), colour in (((80, 60), RED), ((240, 60), GREEN), ((80, 180), BLUE), ((240, 180), WHITE)):
+        got = pixel(shot, x, y)
+        check(near(got, colour, 16), "%s: %d,%d is %s" % (name, x, y, got))
+    os.remove(os.path.join(v.folder, name))
+
+# --- A JPEG cut at half its bytes: the rows decoded are shown, the rest
+# black, with BROKEN PICTURE on the status row. (A PNG cut short is refused
+# by the PNG check before decoding, below.)
+# (file, what picture-decode says, a point of the top left quarter, one of the bottom right)
+CUT = [("cut.jpg", "jpeg 4 320 240 cut", (80, 60), (240, 200))]
+for name, decoded, top, bottom in CUT:
+    v.put(name)
+    shot = v.shot("cut.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    check([" ".join(f) for f in fields(v.trace, "picture-decode")] == [decoded] and
+          fields(v.trace, "picture-failed") == [], "%s: %s" % (name, v.trace))
+    check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "%s: says %s" % (name, texts(v.trace)))
+    check(near(pixel(shot, *top), RED) and pixel(shot, *bottom) == BLACK,
+          "%s: %s %s" % (name, pixel(shot, *top), pixel(shot, *bottom)))
+    os.remove(os.path.join(v.folder, name))
+# A progressive JPEG repeating a scan 2000 times: refused at the scan
+# limit instead of decoding every repeat.
+v.put("scans.jpg")
+v.start("scans.jpg", "-\n")
+check(fields(v.trace, "picture-decode") == [["jpeg", "2", "320", "240", "broken"]] and
+      fields(v.trace, "picture-failed") == [["decode"]], "scans.jpg: %s" % v.trace)
+os.remove(os.path.join(v.folder, "scans.jpg"))
+
+# --- PNG read row by row into the fit: a picture over the budget whole
+# (4000 x 3000 RGBA, 46 MB) and an 8000 x 8000 one open fitted, holding one
+# row and the result; their 1:1 (a whole decoded picture, today's budget)
+# is passed over.
+v.put("small.png", "rgb.png")
+v.start("small.png", "-\n")
+small_kb = v.peak_kb
+for name, size, at in (("big.png", "320 240", (0, 0)), ("huge.png", "240 240", (40, 0))):
+    v.put(name)
+    shot = v.shot("png.bmp")
+    v.start(name, "-\nshot %s\nB\n-\n" % shot)
+    check(fields(v.trace, "picture-decode") == [["png", "1"] + size.split() + ["ok"]], "%s: %s" % (name, v.trace))
+    check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "%s: 1:1 not passed over" % name)
+    check(v.peak_kb - small_kb < 16 * 1024, "%s: peak %d kB, a small picture's %d kB" % (name, v.peak_kb, small_kb))
+    x, y = at
+    for (qx, qy), colour in (((1, 1), RED), ((3, 1), GREEN), ((1, 3), BLUE), ((3, 3), WHITE)):
+        got = pixel(shot, x + (320 - 2 * x) * qx // 4, y + 240 * qy // 4)
+        check(near(got, colour), "%s: quarter %d,%d is %s" % (name, qx, qy, got))
+    os.remove(os.path.join(v.folder, name))
+os.remove(os.path.join(v.folder, "small.png"))
+# Grey with a see-through grey level: grey, and black where see-through
+# (not a two-channel surface read as red and green).
+v.put("grey_trns.png")
+shot = v.shot("gt.bmp")
+v.start("grey_trns.png", "-\nshot %s\n" % shot)
+check(near(pixel(shot, 128 + 16, 120), (200, 200, 200), 4) and pixel(shot, 128 + 48, 120) == BLACK,
+      "grey_trns.png: %s %s" % (pixel(shot, 128 + 16, 120), pixel(shot, 128 + 48, 120)))
+os.remove(os.path.join(v.folder, "grey_trns.png"))
+# Refused by the PNG check before any decoder reads them: a picture whose
+# image data goes on far past what its one row needs, a tRNS chunk claiming
+# more than the file holds (each made SDL_image read for ever or seconds).
+for name in ("long_tail.png", "trns_past_end.png"):
+    v.put(name)
+    v.start(name, "-\n")
+    check(fields(v.trace, "picture-failed") == [["check"]] and fields(v.trace, "picture-decode") == [] and ended(v),
+          "%s: %s" % (name, v.trace))
+    os.remove(os.path.join(v.folder, name))
 
 # --- Refused before decoding (no loading line, nothing shown) with the
 # size and the limit, and broken files, each format; then back to ZENTORA.
 FAILED = [
-    ("refused.png", "too-large", ["TOO LARGE TO SHOW", "4000x3000 46MB (LIMIT 34MB)"]),
+    ("refused.png", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
     ("refused.jpg", "too-large", ["TOO LARGE TO SHOW", "4000x3000 69MB (LIMIT 34MB)"]),
     ("refused.bmp", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
     ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 34MB)"]),
-    ("broken.png", "decode", ["BROKEN PICTURE"]),
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
-    ("broken.gif", "decode", ["BROKEN PICTURE"]),
+    ("broken.png", "check", ["BROKEN PICTURE"]),
+    ("broken.gif", "header", ["BROKEN PICTURE"]),  # its frame ends before the LZW code size
+    ("lzw13.gif", "header", ["BROKEN PICTURE"]),  # SDL_image would loop on it for ever
     ("notapicture.jpg", "unknown", ["UNKNOWN PICTURE FORMAT"]),
 ]
 for name, why, message in FAILED:
@@ -206,19 +350,22 @@ os.remove(os.path.join(v.folder, "empty.png"))
 os.rmdir(os.path.join(v.folder, "folder.png"))
 # Japanese.
 v.language(0)
-v.put("refused.png")
-v.start("refused.png", "-\n")
-check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "4000x3000 46MB(上限34MB)"], "Japanese: %s" % texts(v.trace))
-os.remove(os.path.join(v.folder, "refused.png"))
+v.put("refused.gif")
+v.start("refused.gif", "-\n")
+check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "8000x6000 46MB(上限34MB)"], "Japanese: %s" % texts(v.trace))
+os.remove(os.path.join(v.folder, "refused.gif"))
 v.language(1)
 
-# --- Fit and 1:1: B switches, the arrows pan half a screen and stop at the
-# edges, Left and Right pan in 1:1 instead of browsing.
+# --- Zoom: B steps fit -> 1:4 (the first power of two larger than the fit's
+# 1/6.4) -> 1:2 -> 1:1 -> fit, each level decoded at its own DCT scale and
+# keeping the point at the middle of the screen; the arrows pan half a
+# screen and stop at the edges, Left and Right pan instead of browsing.
 v.put("b.jpg", "large.jpg")
 v.put("a.png", "rgb.png")
-v.start("b.jpg", "B\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nDown\n-\nDown\n-\nDown\n-\n"
-        "Down\n-\nDown\n-\nDown\n-\nDown\n-\nUp\n-\nLeft\n-\nB\n-\nUp\n-\nDown\n-\nB\n-\n")
+v.start("b.jpg", "B\n-\nB\n-\nB\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\nRight\n-\n"
+        "Down\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nDown\n-\nUp\n-\nLeft\n-\nB\n-\nUp\n-\nDown\n-\nB\n-\n")
 check(shown(v.trace) == ["fit 0 0 320 240",
+                         "1:4 0 0 320 240 96 72", "1:2 0 0 320 240 352 264",
                          "1:1 0 0 320 240 864 648", "1:1 0 0 320 240 1024 648", "1:1 0 0 320 240 1184 648",
                          "1:1 0 0 320 240 1344 648", "1:1 0 0 320 240 1504 648", "1:1 0 0 320 240 1664 648",
                          "1:1 0 0 320 240 1728 648",  # the right edge; the next Right changes nothing
@@ -226,8 +373,11 @@ check(shown(v.trace) == ["fit 0 0 320 240",
                          "1:1 0 0 320 240 1728 1128", "1:1 0 0 320 240 1728 1248", "1:1 0 0 320 240 1728 1296",
                          "1:1 0 0 320 240 1728 1176", "1:1 0 0 320 240 1568 1176",
                          "fit 0 0 320 240",  # Up and Down do nothing in the fit view
-                         "1:1 0 0 320 240 1568 1176"],  # back in 1:1 where it was
-      "fit and 1:1: %s" % shown(v.trace))
+                         "1:4 0 0 320 240 96 72"],  # from the fit, the middle again
+      "zoom: %s" % shown(v.trace))
+check([" ".join(f) for f in fields(v.trace, "picture-decode")] ==
+      ["jpeg 4 320 240 ok", "jpeg 4 512 384 ok", "jpeg 2 1024 768 ok", "jpeg 1 2048 1536 ok", "jpeg 4 512 384 ok"],
+      "zoom decodes: %s" % fields(v.trace, "picture-decode"))
 check(len(fields(v.trace, "picture")) == 1, "1:1 arrows browsed")
 # A held arrow repeats as in the text view: at its first pass, then at pass
 # 18 and every 6th after it. (passes held, pans made)
@@ -237,7 +387,7 @@ for passes, pans in ((17, 1), (18, 2), (30, 4)):
     check(shown(v.trace)[1:] == want, "Right held %d passes: %s" % (passes, shown(v.trace)))
 # A small picture in 1:1: centred, nothing to pan.
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")
-check(shown(v.trace) == ["fit 128 96 64 48 0 0", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
+check(shown(v.trace) == ["fit 128 96 64 48", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
 
 # --- Browsing a folder by name with Left and Right in the fit view: only
 # pictures (not the text, not a folder named like a picture, not a dot
@@ -251,20 +401,20 @@ v.start("b.jpg", "Right\n-\nRight\n-\nRight\n-\nLeft\n-\nLeft\n-\nLeft\n-\nLeft\
 paths = [f[0] for f in fields(v.trace, "picture")]
 check(paths == ["/mnt/sd/photos/" + n for n in ("b.jpg", "c.gif", "d.bmp", "c.gif", "b.jpg", "a.png")],
       "browsing: %s" % paths)
-check(fields(v.trace, "picture-failed") == [["decode"], ["decode"]], "browsing: broken c.gif not told")
+check(fields(v.trace, "picture-failed") == [["header"], ["header"]], "browsing: broken c.gif not told")
 check("64x48 PNG 1/4 FIT" in texts(v.trace), "browsing: help's line %s" % texts(v.trace)[-3:])
 check(ended(v), "browsing: did not end")
 # START ends too.
 v.start("a.png", "Start\n-\nB\n-\n")
-check(ended(v) and shown(v.trace) == ["fit 128 96 64 48 0 0"], "START: %s" % v.trace[-3:])
+check(ended(v) and shown(v.trace) == ["fit 128 96 64 48"], "START: %s" % v.trace[-3:])
 
 # --- Screenshots for a person to look at.
 shots = os.environ.get("ZENTORA_SHOTS")
 if shots:
     os.makedirs(shots, exist_ok=True)
-    for name in ("large.jpg", "rgba.png", "tall.png", "stripes.png", "refused.png"):
+    for name in ("large.jpg", "rgba.png", "tall.png", "stripes.png", "refused.gif"):
         v.put(name)
-    v.start("large.jpg", "-\nshot {0}/picture-fit.bmp\nB\n-\nRight\n-\nshot {0}/picture-1to1.bmp\n"
+    v.start("large.jpg", "-\nshot {0}/picture-fit.bmp\nB\n-\nRight\n-\nshot {0}/picture-zoom.bmp\n"
             "Help\nshot {0}/picture-help-en.bmp\n-\n".format(shots))
     v.start("tall.png", "-\nshot {0}/picture-tall.bmp\n".format(shots))
     v.start("rgba.png", "-\nshot {0}/picture-alpha.bmp\n".format(shots))

@@ -7,7 +7,7 @@
 # demo programs' message windows.
 ZENTORA_RUN_PACKAGES=(
   g++ cmake make pkg-config
-  libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev
+  libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   python3 python3-pil
   x11-utils
 )
@@ -15,7 +15,7 @@ ZENTORA_RUN_PACKAGES=(
 # server, the sanitizers' and fuzzers' compiler, valgrind, and the ARM cross
 # compiler with qemu.
 ZENTORA_TEST_PACKAGES=(
-  libgtest-dev googletest
+  libgtest-dev googletest libjpeg-turbo-progs
   xfonts-mplus pcf2bdf
   xvfb xauth xdotool imagemagick
   valgrind clang libclang-rt-14-dev

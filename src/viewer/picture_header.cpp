@@ -149,12 +149,11 @@ int ReadJpeg(FILE* f, PictureHeader* out) {
       out->bytesPerPixel = count == 4 ? 4 : 3;  // CMYK is decoded to 32 bits, the rest to RGB
       out->workBytes = 0;
       if (progressive || inScan < count) {
-        // Only sizes within the longest side are counted; the rest are
-        // refused whatever their cost.
-        if (w <= kPictureMaxSide && h <= kPictureMaxSide) {
-          long long bytes = CoefficientBytes(w, h, count, frame);
-          out->workBytes = bytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(bytes);
-        }
+        // Counted for every size (at most 65535 x 65535 x 4 x 16 x 128
+        // bytes, within a long long): a JPEG decoded at a reduced scale may
+        // be wider than the longest side, but its coefficients are whole.
+        long long bytes = CoefficientBytes(w, h, count, frame);
+        out->workBytes = bytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(bytes);
       }
       return HeaderOk;
     }
@@ -237,6 +236,12 @@ int ReadGif(FILE* f, PictureHeader* out, unsigned char* b) {
     if (!ReadFully(f, d, 9)) return HeaderBroken;
     long w = static_cast<long>(Le16(d + 4)), h = static_cast<long>(Le16(d + 6));
     if (w == 0 || h == 0) return HeaderBroken;
+    // The frame's LZW code size, past its own colour table: 2 to 8 bits
+    // (1 from some encoders). SDL_image's decoder loops for ever on larger
+    // ones, so they are refused here.
+    if ((d[8] & 0x80) != 0 && !Skip(f, 3ul << ((d[8] & 7) + 1))) return HeaderBroken;
+    int code = fgetc(f);
+    if (code == EOF || code < 1 || code > 8) return HeaderBroken;
     out->format = PictureGif;
     out->width = w;
     out->height = h;

@@ -71,16 +71,15 @@ struct Span {
 
 Span g_spans[kScaleMaxOut];
 unsigned char g_source[kPictureMaxSide * 3];
-// One source row summed across, as 8.8 fixed-point means, and the two
-// output rows it adds to.
-unsigned g_across[kScaleMaxOut * 3];
+// The two output rows a source row adds to, as sums of 8.8 fixed-point
+// means times their weights.
 unsigned g_rowA[kScaleMaxOut * 3];
 unsigned g_rowB[kScaleMaxOut * 3];
 unsigned char g_output[kScaleMaxOut * 3];
 
 void MakeSpans(unsigned sw, unsigned dw) {
   for (unsigned x = 0; x < dw; ++x) {
-    unsigned start = x * sw;  // at most 640 x 16000
+    unsigned start = x * sw;  // at most 1024 x 16000
     unsigned first = start / dw, into = start - first * dw;
     unsigned part = dw - into < sw ? dw - into : sw;
     unsigned left = sw - part;
@@ -93,12 +92,14 @@ void MakeSpans(unsigned sw, unsigned dw) {
 
 // A sum of weights sw, times 255 at most, is brought to a mean in 8.8 fixed
 // point by one multiplication with 2^24 / sw (rounded): within 32 bits,
-// since 255 * sw * (2^24 / sw + 1/2) + 2^15 < 2^32.
-void SumAcross(const unsigned char* row, unsigned sw, int dw) {
+// since 255 * sw * (2^24 / sw + 1/2) + 2^15 < 2^32. Each mean is added at
+// once into the output rows with the row's two weights (at most 65280
+// times 4096 in all), so nothing is stored between the two.
+void SumRow(const unsigned char* row, unsigned sw, int dw, unsigned first, unsigned second, unsigned* rowA,
+            unsigned* rowB) {
   const unsigned scale = ((1u << 24) + sw / 2) / sw;
   const unsigned whole = dw;  // the weight of a whole source pixel
-  unsigned* out = g_across;
-  for (int x = 0; x < dw; ++x, out += 3) {
+  for (int x = 0; x < dw; ++x, rowA += 3, rowB += 3) {
     const Span& s = g_spans[x];
     const unsigned char* p = row + 3 * s.first;
     unsigned r = p[0] * s.part, g = p[1] * s.part, b = p[2] * s.part;
@@ -117,18 +118,17 @@ void SumAcross(const unsigned char* row, unsigned sw, int dw) {
       g += p[1] * s.rest;
       b += p[2] * s.rest;
     }
-    out[0] = (r * scale + 32768) >> 16;
-    out[1] = (g * scale + 32768) >> 16;
-    out[2] = (b * scale + 32768) >> 16;
-  }
-}
-
-// Adds the row's means into the output rows with its two weights: at most
-// 65280 times 4096 in all.
-void SumDown(int n, unsigned first, unsigned second, unsigned* rowA, unsigned* rowB) {
-  for (int k = 0; k < n; ++k) rowA[k] += g_across[k] * first;
-  if (second != 0) {
-    for (int k = 0; k < n; ++k) rowB[k] += g_across[k] * second;
+    r = (r * scale + 32768) >> 16;
+    g = (g * scale + 32768) >> 16;
+    b = (b * scale + 32768) >> 16;
+    rowA[0] += r * first;
+    rowA[1] += g * first;
+    rowA[2] += b * first;
+    if (second != 0) {
+      rowB[0] += r * second;
+      rowB[1] += g * second;
+      rowB[2] += b * second;
+    }
   }
 }
 
@@ -157,35 +157,70 @@ void FitSize(int sw, int sh, int maxW, int maxH, int* dw, int* dh) {
   if (*dh < 1) *dh = 1;
 }
 
+namespace {
+
+// The scaler between pushed rows: one at a time, as its buffers are.
+struct Pass {
+  int sw, sh, dw, n, y, rowsIn;
+  unsigned* rowA;  // the output row being filled
+  unsigned* rowB;  // the one after it
+  Walk down;
+  PictureRowWriter write;
+  void* writeUser;
+};
+Pass g_pass;
+
+}  // namespace
+
+bool ScaleStart(int sw, int sh, int dw, int dh, PictureRowWriter write, void* writeUser) {
+  if (dw < 1 || dw > sw || sw > kPictureMaxSide || dw > kScaleMaxOut || dh < 1 || dh > sh) return false;
+  Pass* p = &g_pass;
+  MakeSpans(static_cast<unsigned>(sw), static_cast<unsigned>(dw));
+  p->sw = sw;
+  p->sh = sh;
+  p->dw = dw;
+  p->n = dw * 3;
+  p->y = 0;
+  p->rowsIn = 0;
+  p->rowA = g_rowA;
+  p->rowB = g_rowB;
+  p->write = write;
+  p->writeUser = writeUser;
+  memset(p->rowA, 0, sizeof g_rowA[0] * p->n);
+  memset(p->rowB, 0, sizeof g_rowB[0] * p->n);
+  StartWalk(&p->down, static_cast<unsigned>(sh), static_cast<unsigned>(dh));
+  return true;
+}
+
+void ScalePush(const unsigned char* rgb) {
+  Pass* p = &g_pass;
+  if (p->rowsIn >= p->sh) return;
+  ++p->rowsIn;
+  Split s = NextSplit(&p->down);
+  if (s.out != p->y) {
+    // This source row starts on the next output row: the current one has
+    // all its source rows.
+    Finish(p->n, p->rowA);
+    p->write(p->writeUser, p->y, g_output);
+    unsigned* done = p->rowA;
+    p->rowA = p->rowB;
+    p->rowB = done;
+    memset(p->rowB, 0, sizeof g_rowB[0] * p->n);
+    p->y = s.out;
+  }
+  SumRow(rgb, static_cast<unsigned>(p->sw), p->dw, s.first, s.second, p->rowA, p->rowB);
+}
+
+void ScaleEnd() {
+  Pass* p = &g_pass;
+  Finish(p->n, p->rowA);
+  p->write(p->writeUser, p->y, g_output);
+}
+
 bool ScaleBox(int sw, int sh, int dw, int dh, PictureRowReader read, void* readUser, PictureRowWriter write,
               void* writeUser) {
-  if (dw < 1 || dw > sw || sw > kPictureMaxSide || dw > kScaleMaxOut || dh < 1 || dh > sh) return false;
-  MakeSpans(static_cast<unsigned>(sw), static_cast<unsigned>(dw));
-  const int n = dw * 3;
-  unsigned* rowA = g_rowA;  // the output row being filled
-  unsigned* rowB = g_rowB;  // the one after it
-  memset(rowA, 0, sizeof g_rowA[0] * n);
-  memset(rowB, 0, sizeof g_rowB[0] * n);
-  int y = 0;
-  Walk down;
-  StartWalk(&down, static_cast<unsigned>(sh), static_cast<unsigned>(dh));
-  for (int j = 0; j < sh; ++j) {
-    Split s = NextSplit(&down);
-    if (s.out != y) {
-      // This source row starts on the next output row: the current one
-      // has all its source rows.
-      Finish(n, rowA);
-      write(writeUser, y, g_output);
-      unsigned* done = rowA;
-      rowA = rowB;
-      rowB = done;
-      memset(rowB, 0, sizeof g_rowB[0] * n);
-      y = s.out;
-    }
-    SumAcross(read(readUser, j, g_source), static_cast<unsigned>(sw), dw);
-    SumDown(n, s.first, s.second, rowA, rowB);
-  }
-  Finish(n, rowA);
-  write(writeUser, y, g_output);
+  if (!ScaleStart(sw, sh, dw, dh, write, writeUser)) return false;
+  for (int j = 0; j < sh; ++j) ScalePush(read(readUser, j, g_source));
+  ScaleEnd();
   return true;
 }

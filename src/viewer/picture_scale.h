@@ -5,8 +5,9 @@
 // average colour instead of the shimmer of picking one pixel in N.
 #pragma once
 
-// The widest output ScaleBox makes.
-const int kScaleMaxOut = 640;
+// The widest output ScaleBox makes: the screen's fit, and the zoom levels
+// beyond libjpeg's smallest scale (a 16000-pixel side at 1/16 is 1000).
+const int kScaleMaxOut = 1024;
 
 // Source row y as R, G, B bytes for each pixel of the row: either written
 // into buffer (kPictureMaxSide pixels) or the reader's own bytes, returned.
@@ -25,3 +26,12 @@ void FitSize(int sw, int sh, int maxW, int maxH, int* dw, int* dh);
 // and 1 <= dh <= sh.
 bool ScaleBox(int sw, int sh, int dw, int dh, PictureRowReader read, void* readUser, PictureRowWriter write,
               void* writeUser);
+
+// The same filter fed by a decoder that pushes its rows: ScaleStart (false,
+// and nothing done, for the sizes ScaleBox refuses), then ScalePush with
+// each of the sh source rows in order (any more are ignored), then
+// ScaleEnd, which writes the last output row. One pass at a time.
+bool ScaleStart(int sw, int sh, int dw, int dh, PictureRowWriter write, void* writeUser);
+void ScalePush(const unsigned char* rgb);
+void ScaleEnd();
+

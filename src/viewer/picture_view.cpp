@@ -1,8 +1,10 @@
-// The picture view: one picture at a time, fitted to the screen or 1:1,
+// The picture view: one picture at a time, fitted to the screen or zoomed,
 // on black. Its size is read from the file's header first, so a picture
 // the console could not hold is refused before anything is decoded; the
 // picture before is let go before the next is decoded, so only one is ever
-// held.
+// held. A JPEG is decoded by libjpeg at the scale it is shown at, so only
+// the shown pixels are held: the fit, or one zoom level (1/2^k of its size);
+// a PNG row by row by libpng into the fit, or whole at 1:1.
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
@@ -16,11 +18,15 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/regular_file.h"
+#include "display/png_check.h"
 #include "display/restore.h"
 #include "display/text.h"
 #include "platform/platform.h"
 #include "viewer/picture_folder.h"
+#include "viewer/picture_exif.h"
 #include "viewer/picture_header.h"
+#include "viewer/picture_jpeg.h"
+#include "viewer/picture_png.h"
 #include "viewer/picture_scale.h"
 #include "viewer/picture_surface.h"
 #include "viewer/picture_texts.h"
@@ -37,15 +43,33 @@ const int kInfoX = 10;
 
 enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge };
 
+// The zoom levels: the fit view, then 1/2^level of the picture's size.
+const int kFit = -1;
+// Libjpeg scales by 1/8 at most; levels beyond go through the box filter.
+const int kJpegDctShift = 3;
+// The loading line waits this long before it shows how far the decoder has
+// come, and is redrawn at most this often (a few frames).
+const Uint32 kProgressWaitMs = 300;
+const Uint32 kProgressStepMs = 150;
+
 struct View {
   char path[kPathBuf];
+  char host[plat::kHostPathMax];
   PictureHeader header;
-  SDL_Surface* picture;  // as decoded; NULL after a failure
+  bool rows;             // decoded row by row at each level (JPEG, PNG but interlaced)
+  JpegInfo info;         // a JPEG's stored size and orientation
+  int width, height;     // the picture's size as shown (turned by its orientation)
+  SDL_Surface* picture;  // the 1:1 picture (SDL_image), or the JPEG zoom level shown; NULL after a failure
   SDL_Surface* fitted;   // the fit view, in the screen's format; NULL when the picture fits as it is
   SDL_Surface* canvas;   // the whole screen, composed before one copy to the screen
   int failure;
-  bool full;             // 1:1 instead of fitted
-  int panX, panY;        // the picture's pixel at the screen's top left in 1:1
+  int level;             // kFit, or the zoom level shown
+  int topLevel;          // the smallest zoom level, the first after the fit view
+  bool cut;              // the file ended early or is damaged: shown with BROKEN PICTURE
+  int panX, panY;        // the picture's pixel at the screen's top left when zoomed
+  int place, count;      // its place among the folder's pictures
+  char note[64];         // a zoom level passed over, said once on the status row
+  Uint32 loadStart, lastProgress;
 };
 
 const char* Pick(const char* ja, const char* en) { return App.Language == 1 ? en : ja; }
@@ -103,6 +127,77 @@ void WriteRow(void* user, int y, const unsigned char* rgb) {
   WritePictureRow(s, 0, y, rgb, s->w);
 }
 
+// How far libjpeg has come, on the status row, once a decode takes more
+// than a moment and at most every few frames.
+void Progress(void* user, int percent) {
+  View* v = static_cast<View*>(user);
+  Uint32 now = SDL_GetTicks();
+  if (now - v->loadStart < kProgressWaitMs || now - v->lastProgress < kProgressStepMs) return;
+  v->lastProgress = now;
+  char line[40];
+  snprintf(line, sizeof line, Pick(picturetexts::LoadingPartJa, picturetexts::LoadingPartEn), percent);
+  RestoreRow(kStatusY);
+  DrawText(kInfoX, kStatusY, line);
+  plat::Flip(App.ScreenSurface);
+}
+
+// A zoom level's side: 1/2^level of the picture's, rounded up as libjpeg
+// rounds its scaled sizes.
+int LevelSide(int side, int level) { return (side + (1 << level) - 1) >> level; }
+
+// Whether a zoom level decoded row by row may be: a PNG's 1:1 within the
+// budget of a whole decoded picture; a JPEG level's sides within the longest
+// a surface takes, the box filter's width when libjpeg cannot scale that
+// far, and its pixels with libjpeg's coefficients within the budget.
+bool LevelFits(const View* v, int level) {
+  if (v->header.format == PicturePng) return level == 0 && PictureFits(v->header);
+  const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
+  if (w > kPictureMaxSide || h > kPictureMaxSide) return false;
+  const int stored = OrientationTurns(v->info.orientation) ? h : w;
+  if (level > kJpegDctShift && stored > kScaleMaxOut) return false;
+  const long long bytes = static_cast<long long>(w) * h * App.ScreenSurface->format->BytesPerPixel +
+                          v->header.workBytes;
+  return bytes <= kPictureBudget;
+}
+
+// Decodes the picture into a new w x h surface (a JPEG at the scale
+// 1/denom); NULL when it could not, *interlaced for a PNG left to SDL_image.
+SDL_Surface* DecodeAt(View* v, int denom, int w, int h, bool* interlaced) {
+  FILE* f = OpenRegularFile(v->host);
+  if (f == NULL) return NULL;
+  SDL_Surface* s = ScreenLike(w, h);
+  if (s == NULL) {
+    fclose(f);
+    return NULL;
+  }
+  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 0, 0, 0));
+  v->loadStart = v->lastProgress = SDL_GetTicks();
+  int result;
+  *interlaced = false;
+  if (v->header.format == PictureJpeg) {
+    result = DecodeJpeg(f, denom, v->info.orientation, s, Progress, v);
+    result = result == JpegOk ? 0 : result == JpegCut ? 1 : 2;
+  } else {
+    result = DecodePng(f, s, Progress, v);
+    *interlaced = result == PngRowsInterlaced;
+    result = result == PngRowsOk ? 0 : result == PngRowsCut ? 1 : 2;
+  }
+  fclose(f);
+  if (*interlaced) {
+    SDL_FreeSurface(s);
+    return NULL;
+  }
+  static const char* const kResult[] = {"ok", "cut", "broken"};
+  plat::Trace("picture-decode\t%s\t%d\t%d\t%d\t%s", PictureFormatName(v->header.format), denom, w, h,
+              kResult[result]);
+  if (result == 2) {
+    SDL_FreeSurface(s);
+    return NULL;
+  }
+  if (result == 1) v->cut = true;
+  return s;
+}
+
 // The viewer's failure screen: the name on the title row, the message in
 // the middle; a picture too large says how large.
 void ShowFailure(const View* v) {
@@ -153,13 +248,68 @@ void ShowLoading(const View* v, bool first) {
   plat::Flip(App.ScreenSurface);
 }
 
+// The folder's pictures around the one shown (static: two paths long).
+PictureNeighbours g_around;
+
+enum RowLoad { RowsShown, RowsFailed, RowsInterlaced };
+
+// The fit view of a JPEG or PNG, decoded row by row straight into the
+// fitted surface (a JPEG at the smallest DCT scale at least the fitted
+// size). Its zoom levels are decoded when asked for.
+int LoadRows(View* v, FILE* f, bool first) {
+  const PictureHeader& h = v->header;
+  if (h.format == PicturePng) {
+    v->info.width = static_cast<int>(h.width);
+    v->info.height = static_cast<int>(h.height);
+    v->info.orientation = 1;
+    if (h.width > kPictureMaxSide || h.height > kPictureMaxSide) {
+      Fail(v, FailTooLarge, "too-large");
+      return RowsFailed;
+    }
+  } else if (!ReadJpegInfo(f, &v->info)) {
+    Fail(v, FailBroken, "header");
+    return RowsFailed;
+  }
+  const bool turns = OrientationTurns(v->info.orientation);
+  v->width = turns ? v->info.height : v->info.width;
+  v->height = turns ? v->info.width : v->info.height;
+  int fw, fh;
+  FitSize(v->width, v->height, kScreenW, kScreenH, &fw, &fh);
+  const long long fitBytes =
+      static_cast<long long>(fw) * fh * App.ScreenSurface->format->BytesPerPixel + h.workBytes;
+  // A progressive JPEG holds all its coefficients whatever the scale.
+  if (fitBytes > kPictureBudget) {
+    Fail(v, FailTooLarge, "too-large");
+    return RowsFailed;
+  }
+  // The smallest zoom level is the first power of two larger than the fit.
+  v->topLevel = 0;
+  // (A PNG has only the fit and 1:1.)
+  if (h.format == PictureJpeg) {
+    while (LevelSide(v->width, v->topLevel + 1) > fw || LevelSide(v->height, v->topLevel + 1) > fh) ++v->topLevel;
+  }
+  ShowLoading(v, first);
+  const int denom = JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh);
+  bool interlaced;
+  v->fitted = DecodeAt(v, h.format == PictureJpeg ? denom : 1, fw, fh, &interlaced);
+  if (interlaced) return RowsInterlaced;
+  if (v->fitted == NULL) {
+    Fail(v, FailBroken, "decode");
+    return RowsFailed;
+  }
+  return RowsShown;
+}
+
 // Opens, checks and decodes v->path; false after showing why not.
 bool Load(View* v, bool first) {
   FreePicture(v);
   v->failure = FailNone;
-  v->full = false;
+  v->level = kFit;
+  v->cut = false;
+  v->note[0] = '\0';
+  v->rows = false;
   plat::TraceNames("picture", v->path, NULL);
-  char host[plat::kHostPathMax];
+  char* host = v->host;
   plat::Host(v->path, host);
   struct stat st;
   if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -189,6 +339,39 @@ bool Load(View* v, bool first) {
   const PictureHeader& h = v->header;
   plat::Trace("picture-header\t%s\t%ld\t%ld\t%ld", PictureFormatName(h.format), h.width, h.height,
               PictureBytes(h));
+  FindPictureNeighbours(v->path, &g_around);
+  v->place = g_around.index;
+  v->count = g_around.count;
+  if (h.format == PicturePng) {
+    // Every chunk, CRC and the amount of image data checked before any
+    // decoder reads it: a file cut short or lying about its chunks is
+    // refused here rather than waited on.
+    PngLimits limits;
+    memset(&limits, 0, sizeof limits);
+    limits.maxWidth = kPictureMaxSide;
+    limits.maxHeight = kPictureMaxSide;
+    PngFacts facts;
+    int checked = fseek(f, 0, SEEK_SET) == 0 ? PngCheckStream(f, &limits, &facts) : PngUnreadable;
+    if (checked != PngOk) {
+      fclose(f);
+      if (checked == PngTooLarge) {
+        Fail(v, FailTooLarge, "too-large");
+      } else {
+        Fail(v, FailBroken, "check");
+      }
+      return false;
+    }
+  }
+  if (h.format == PictureJpeg || h.format == PicturePng) {
+    v->rows = true;
+    int done = LoadRows(v, f, first);
+    if (done != RowsInterlaced) {
+      fclose(f);
+      return done == RowsShown;
+    }
+    v->rows = false;
+    first = false;  // the loading line is up already
+  }
   if (!PictureFits(h)) {
     fclose(f);
     Fail(v, FailTooLarge, "too-large");
@@ -215,8 +398,9 @@ bool Load(View* v, bool first) {
       return false;
     }
   }
-  v->panX = p->w > kScreenW ? (p->w - kScreenW) / 2 : 0;
-  v->panY = p->h > kScreenH ? (p->h - kScreenH) / 2 : 0;
+  v->width = p->w;
+  v->height = p->h;
+  v->topLevel = 0;
   return true;
 }
 
@@ -236,20 +420,48 @@ void Place(int size, int screen, int* pan, int* at, int* from, int* count) {
   *count = screen;
 }
 
-void ShowPicture(View* v) {
-  if (v->picture == NULL) {
+// The zoom level's name: FIT, 1:1, 1:2, 1:4, ...
+void LevelName(int level, char* out, size_t size) {
+  if (level == kFit) {
+    snprintf(out, size, "%s", Pick(picturetexts::ModeFitJa, picturetexts::ModeFitEn));
+  } else {
+    snprintf(out, size, Pick(picturetexts::LevelJa, picturetexts::LevelEn), 1 << level);
+  }
+}
+
+// The status row over the picture: its place in the folder and the zoom
+// level, BROKEN PICTURE for a file that ended early, and a level passed
+// over once. Shown in the fit view, and zoomed until the first pan.
+void DrawStatus(const View* v) {
+  char level[16], line[160];
+  LevelName(v->level, level, sizeof level);
+  int n = snprintf(line, sizeof line, Pick(picturetexts::PlaceJa, picturetexts::PlaceEn), v->place, v->count,
+                   level);
+  if (v->cut && n >= 0 && n < static_cast<int>(sizeof line)) {
+    n += snprintf(line + n, sizeof line - n, " %s", Pick(picturetexts::BrokenJa, picturetexts::BrokenEn));
+  }
+  if (v->note[0] != '\0' && n >= 0 && n < static_cast<int>(sizeof line)) {
+    snprintf(line + n, sizeof line - n, " %s", v->note);
+  }
+  DrawText(kInfoX, kStatusY, line);
+}
+
+void ShowPicture(View* v, bool status) {
+  if (v->failure != FailNone) {
     ShowFailure(v);
     return;
   }
   SDL_Surface* c = v->canvas;
   SDL_FillRect(c, NULL, SDL_MapRGB(c->format, 0, 0, 0));
-  if (!v->full && v->fitted != NULL) {
+  char mode[16];
+  LevelName(v->level, mode, sizeof mode);
+  if (v->level == kFit && v->fitted != NULL) {
     SDL_Rect at;
     at.x = static_cast<Sint16>((kScreenW - v->fitted->w) / 2);
     at.y = static_cast<Sint16>((kScreenH - v->fitted->h) / 2);
     SDL_BlitSurface(v->fitted, NULL, c, &at);
     plat::Trace("picture-shown\tfit\t%d\t%d\t%d\t%d", at.x, at.y, v->fitted->w, v->fitted->h);
-  } else {
+  } else if (v->picture != NULL) {
     int x, y, fromX, fromY, w, h;
     Place(v->picture->w, kScreenW, &v->panX, &x, &fromX, &w);
     Place(v->picture->h, kScreenH, &v->panY, &y, &fromY, &h);
@@ -260,25 +472,31 @@ void ShowPicture(View* v) {
       WritePictureRow(c, x, y + i, row, w);
     }
     if (SDL_MUSTLOCK(v->picture)) SDL_UnlockSurface(v->picture);
-    plat::Trace("picture-shown\t%s\t%d\t%d\t%d\t%d\t%d\t%d", v->full ? "1:1" : "fit", x, y, w, h, fromX, fromY);
+    plat::Trace("picture-shown\t%s\t%d\t%d\t%d\t%d\t%d\t%d", v->level == kFit ? "fit" : mode, x, y, w, h, fromX,
+                fromY);
   }
   BlitRegion(c, App.ScreenSurface, 0, 0, 0, 0, kScreenW, kScreenH);
+  if (status) {
+    // On the skin's bands, as the name's row is, so the words read over
+    // any picture.
+    DrawFileName(v->path, kScreenW);
+    RestoreRow(kStatusY);
+    DrawStatus(v);
+  }
 }
 
 // The viewer's help box, with the picture's name above it and its size,
 // format, place in the folder and mode below.
 void ShowPictureHelp(const View* v) {
   if (v->failure == FailNone) {
-    PictureNeighbours around;
-    FindPictureNeighbours(v->path, &around);
     char format[8];
     snprintf(format, sizeof format, "%s", PictureFormatName(v->header.format));
     for (char* p = format; *p != '\0'; ++p) *p = static_cast<char>(*p - 'a' + 'A');
-    const char* mode = v->full ? Pick(picturetexts::ModeFullJa, picturetexts::ModeFullEn)
-                               : Pick(picturetexts::ModeFitJa, picturetexts::ModeFitEn);
+    char mode[16];
+    LevelName(v->level, mode, sizeof mode);
     char info[200];
-    snprintf(info, sizeof info, Pick(picturetexts::InfoJa, picturetexts::InfoEn), v->header.width,
-             v->header.height, format, around.index, around.count, mode);
+    snprintf(info, sizeof info, Pick(picturetexts::InfoJa, picturetexts::InfoEn), static_cast<long>(v->width),
+             static_cast<long>(v->height), format, v->place, v->count, mode);
     DrawFileName(v->path, kScreenW);
     RestoreRow(kStatusY);
     DrawText(kInfoX, kStatusY, info);
@@ -297,7 +515,49 @@ void Browse(View* v, int step) {
   const char* to = step < 0 ? around.previous : around.next;
   if (to[0] == '\0') return;  // the first or the last: stays
   snprintf(v->path, sizeof v->path, "%s", to);
-  if (Load(v, false)) ShowPicture(v);
+  if (Load(v, false)) ShowPicture(v, true);
+}
+
+// The pan that keeps the point at the screen's middle there when a side of
+// from pixels becomes one of to pixels.
+int KeepCentre(int pan, int screen, int from, int to) {
+  if (from <= screen) return (to - screen) / 2;  // all was in sight: the middle
+  long long centre = pan + screen / 2;
+  return static_cast<int>(centre * to / from) - screen / 2;
+}
+
+// B: fit -> the smallest zoom level larger than fit -> ... -> 1:1 -> fit.
+// A JPEG level is decoded when shown and the one before let go; a level
+// whose pixels would not fit the memory is passed over, and said so.
+void NextLevel(View* v) {
+  int oldW = v->level == kFit ? (v->fitted != NULL ? v->fitted->w : v->width) : v->picture->w;
+  int oldH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : v->picture->h;
+  int level = v->level == kFit ? v->topLevel : v->level - 1;
+  v->note[0] = '\0';
+  if (v->rows) {
+    if (v->picture != NULL) SDL_FreeSurface(v->picture);
+    v->picture = NULL;
+    for (; level >= 0 && !LevelFits(v, level); --level) {
+      char name[16];
+      LevelName(level, name, sizeof name);
+      snprintf(v->note, sizeof v->note, Pick(picturetexts::SkippedJa, picturetexts::SkippedEn), name);
+      plat::Trace("picture-level-skipped\t%s", name);
+    }
+    if (level >= 0) {
+      const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
+      const int denom = 1 << (level < kJpegDctShift ? level : kJpegDctShift);
+      ShowLoading(v, false);
+      bool interlaced;
+      v->picture = DecodeAt(v, denom, w, h, &interlaced);
+      if (v->picture == NULL) level = kFit;
+    }
+  }
+  v->level = level < 0 ? kFit : level;
+  int newW = v->level == kFit ? (v->fitted != NULL ? v->fitted->w : v->width) : v->picture->w;
+  int newH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : v->picture->h;
+  v->panX = KeepCentre(v->panX, kScreenW, oldW, newW);
+  v->panY = KeepCentre(v->panY, kScreenH, oldH, newH);
+  ShowPicture(v, true);
 }
 
 void Pan(View* v, int dx, int dy) {
@@ -307,12 +567,15 @@ void Pan(View* v, int dx, int dy) {
   int at, from, count;
   Place(v->picture->w, kScreenW, &v->panX, &at, &from, &count);
   Place(v->picture->h, kScreenH, &v->panY, &at, &from, &count);
-  if (v->panX != x || v->panY != y) ShowPicture(v);
+  if (v->panX != x || v->panY != y) {
+    v->note[0] = '\0';
+    ShowPicture(v, false);
+  }
 }
 
-// An arrow: pans in 1:1, browses with Left and Right in the fit view.
+// An arrow: pans when zoomed, browses with Left and Right in the fit view.
 void Arrow(View* v, int dx, int dy) {
-  if (v->picture != NULL && v->full) {
+  if (v->picture != NULL && v->level != kFit) {
     Pan(v, dx * kPanX, dy * kPanY);
   } else if (dx != 0) {
     Browse(v, dx);
@@ -350,7 +613,7 @@ void ViewPicture(const char* path) {
     return;
   }
   if (Load(&v, true)) {
-    ShowPicture(&v);
+    ShowPicture(&v, true);
     // Held, an arrow acts again on its repeat passes, as in the text view.
     static const int kArrows[4][3] = {{Button::Up, 0, -1}, {Button::Left, -1, 0}, {Button::Down, 0, 1},
                                       {Button::Right, 1, 0}};
@@ -372,14 +635,11 @@ void ViewPicture(const char* path) {
       }
       if (Held(Button::B)) {
         WaitRelease(Button::B);
-        if (v.picture != NULL) {
-          v.full = !v.full;
-          ShowPicture(&v);
-        }
+        if (v.failure == FailNone) NextLevel(&v);
       }
       if (Held(Button::Help)) {
         ShowPictureHelp(&v);
-        ShowPicture(&v);
+        ShowPicture(&v, v.level == kFit);
       }
       plat::Flip(App.ScreenSurface);
     }

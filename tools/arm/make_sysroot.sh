@@ -23,7 +23,7 @@ flock 9
 [ -f "$STAMP" ] && exit 0
 command -v dpkg > /dev/null && command -v apt-get > /dev/null || skip "no apt-get/dpkg to fetch the armel packages"
 
-DEV_PKGS="libsdl1.2-dev:armel libsdl-image1.2-dev:armel libgtest-dev:armel zlib1g-dev:armel"
+DEV_PKGS="libsdl1.2-dev:armel libsdl-image1.2-dev:armel libgtest-dev:armel zlib1g-dev:armel libjpeg62-turbo-dev:armel libpng-dev:armel"
 RT_ROOTS="libsdl1.2debian:armel libsdl-image1.2:armel libstdc++6:armel"
 echo "== building the armel sysroot in $SYSROOT"
 if ! apt-cache show libsdl1.2-dev:armel > /dev/null 2>&1; then

@@ -6,7 +6,7 @@
 #                                    (-std=gnu++98), ARMv4T code, no PIE
 #   DIR/bin/PREFIX{ar,ranlib,strip,nm,objdump,readelf,ld,as}
 #   DIR/bin/sdl-config               the library pack's script (no .pc files)
-#   DIR/include/SDL, DIR/lib         SDL 1.2, SDL_image 1.2 and zlib from the sysroot
+#   DIR/include/SDL, DIR/lib         SDL 1.2, SDL_image 1.2, zlib, libpng and libjpeg from the sysroot
 #   DIR/glibc-2.3.6/features.h       code that asks the C library's version
 #                                    (__GLIBC_PREREQ) is told 2.3, as on the
 #                                    console, so calls guarded by it stay out
@@ -61,6 +61,15 @@ done
 # root, so the pack's points at the shared library itself.
 ln -s "$(readlink -f "$ROOTFS/lib/$TRIPLET/libz.so.1")" "$DIR/lib/libz.so"
 ln -s "$LIBS/libz.a" "$DIR/lib/libz.a"
+# libpng and libjpeg, which the viewer calls itself (the pack's are libpng
+# 1.2 and libjpeg 6b; the sysroot's have the same API).
+for header in png.h pngconf.h pnglibconf.h jpeglib.h jmorecfg.h jerror.h; do
+  ln -s "$ROOTFS/usr/include/$header" "$DIR/include/$header"
+done
+ln -s "$ROOTFS/usr/include/$TRIPLET/jconfig.h" "$DIR/include/jconfig.h"
+for lib in "$LIBS"/libpng* "$LIBS"/libjpeg*; do
+  ln -s "$(readlink -f "$lib")" "$DIR/lib/$(basename "$lib")"
+done
 cat > "$DIR/bin/sdl-config" <<EOF
 #!/bin/sh
 # The library pack's sdl-config, as SDL 1.2 installs it.

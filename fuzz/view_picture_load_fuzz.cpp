@@ -1,0 +1,69 @@
+// The picture load path on any bytes, as the viewer takes a file: the
+// header check first, then for a JPEG that fits libjpeg decoding it fitted
+// to the screen, turned by its EXIF orientation; for a PNG the shared PNG
+// check, then libpng's rows fitted. Every input ends, in
+// bounded time and memory, with a picture or a refusal; what the decoder
+// writes stays within the fitted surface.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <SDL/SDL.h>
+
+#include "display/png_check.h"
+#include "viewer/picture_exif.h"
+#include "viewer/picture_header.h"
+#include "viewer/picture_jpeg.h"
+#include "viewer/picture_png.h"
+#include "viewer/picture_scale.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (f == NULL) return 0;
+  PictureHeader h;
+  if (ReadPictureHeader(f, &h) != HeaderOk || (h.format != PictureJpeg && h.format != PicturePng)) {
+    fclose(f);
+    return 0;
+  }
+  if (h.format == PicturePng) {
+    PngLimits limits = {static_cast<unsigned long>(kPictureMaxSide), static_cast<unsigned long>(kPictureMaxSide), 0, 0};
+    PngFacts facts;
+    int fw, fh;
+    if (fseek(f, 0, SEEK_SET) == 0 && PngCheckStream(f, &limits, &facts) == PngOk) {
+      FitSize(static_cast<int>(facts.width), static_cast<int>(facts.height), 320, 240, &fw, &fh);
+      SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, fw, fh, 16, 0xF800, 0x07E0, 0x001F, 0);
+      if (s != NULL) {
+        int result = DecodePng(f, s, NULL, NULL);
+        if (result < PngRowsOk || result > PngRowsInterlaced) abort();
+        SDL_FreeSurface(s);
+      }
+    }
+    fclose(f);
+    return 0;
+  }
+  JpegInfo info;
+  if (!ReadJpegInfo(f, &info)) {
+    fclose(f);
+    return 0;
+  }
+  if (info.orientation < 1 || info.orientation > 8) abort();
+  const bool turns = OrientationTurns(info.orientation);
+  const int w = turns ? info.height : info.width, hh = turns ? info.width : info.height;
+  int fw, fh;
+  FitSize(w, hh, 320, 240, &fw, &fh);
+  // The viewer's budget: the fitted picture and libjpeg's coefficients.
+  if (static_cast<long long>(fw) * fh * 2 + h.workBytes > kPictureBudget) {
+    fclose(f);
+    return 0;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, fw, fh, 16, 0xF800, 0x07E0, 0x001F, 0);
+  if (s != NULL) {
+    const int denom = JpegScaleFor(info.width, info.height, turns ? fh : fw, turns ? fw : fh);
+    int result = DecodeJpeg(f, denom, info.orientation, s, NULL, NULL);
+    if (result != JpegOk && result != JpegCut && result != JpegBroken) abort();
+    SDL_FreeSurface(s);
+  }
+  fclose(f);
+  return 0;
+}
