@@ -380,11 +380,12 @@ check([" ".join(f) for f in fields(v.trace, "picture-decode")] ==
       "zoom decodes: %s" % fields(v.trace, "picture-decode"))
 check(len(fields(v.trace, "picture")) == 1, "1:1 arrows browsed")
 # A held arrow repeats as in the text view: at its first pass, then at pass
-# 18 and every 6th after it. (passes held, pans made)
+# 18 and every 6th after it. (passes held, pans made; B three times is 1:1,
+# past 1:4 and 1:2)
 for passes, pans in ((17, 1), (18, 2), (30, 4)):
-    v.start("b.jpg", "B\n-\nRight %d\n-\n" % passes)
+    v.start("b.jpg", "B\n-\nB\n-\nB\n-\nRight %d\n-\n" % passes)
     want = ["1:1 0 0 320 240 %d 648" % (864 + 160 * i) for i in range(pans + 1)]
-    check(shown(v.trace)[1:] == want, "Right held %d passes: %s" % (passes, shown(v.trace)))
+    check(shown(v.trace)[3:] == want, "Right held %d passes: %s" % (passes, shown(v.trace)))
 # A small picture in 1:1: centred, nothing to pan.
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")
 check(shown(v.trace) == ["fit 128 96 64 48", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
