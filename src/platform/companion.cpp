@@ -94,6 +94,7 @@ void StartZentora() {
     GoOnWithNext();
   }
   // Not through Exec: the program is a host path, never under the root.
+  KeepAllFromExec();
   execv(prog, argv);
 }
 
