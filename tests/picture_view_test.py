@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Replays of the viewer's picture view through the real binary.
 
-usage: picture_view_test.py RUN_DIR SOURCE_DIR   (RUN_DIR holds view.gpe)
+usage: picture_view_test.py RUN_DIR SOURCE_DIR   (RUN_DIR holds the viewer)
 
 The pictures come from tests/picture_files.py. Each case replays a pad
 script on the dummy driver and reads the trace (`picture PATH`,
@@ -19,6 +19,8 @@ import tempfile
 from PIL import Image
 
 RUN, SRC = sys.argv[1], sys.argv[2]
+# The viewer's file name in the run folder (CMakeLists.txt sets it).
+VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
 failures = []
 
 
@@ -37,7 +39,7 @@ class Viewer:
         self.dir = tempfile.mkdtemp(prefix="zentora-picture-")
         self.run_dir = os.path.join(self.dir, "run")
         os.makedirs(self.run_dir)
-        for name in ("font.dat", "view.gpe"):
+        for name in ("font.dat", VIEWER):
             shutil.copy(os.path.join(RUN, name), self.run_dir)
         shutil.copytree(os.path.join(RUN, "skin"), os.path.join(self.run_dir, "skin"))
         # ZENTORA to go back to: the replay traces the exec and ends.
@@ -68,7 +70,7 @@ class Viewer:
                  ZENTORA_ROOT=self.root)
         if os.path.exists(trace):
             os.remove(trace)
-        p = subprocess.run(["./view.gpe", os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
+        p = subprocess.run(["./" + VIEWER, os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
                            capture_output=True, timeout=300)
         self.status = p.returncode
         self.stderr = p.stderr.decode("utf-8", "replace")
