@@ -55,10 +55,15 @@ run_one "$BIN" target || exit 1
 echo "pastes: a.txt copied to a[0].txt and a[1].txt"
 if [ -n "$HOST" ]; then
   run_one "$HOST" host || exit 1
-  # The random bytes differ between the two trees; the sizes and names do not.
-  if ! cmp -s "$WORK/host/trace" "$WORK/target/trace"; then
+  # The random bytes differ between the two trees; the sizes and names do
+  # not. A temporary copy is named after the process: its number is not
+  # compared.
+  for side in host target; do
+    sed -E 's/\.zentora-paste-[0-9]+-/.zentora-paste-PID-/g' "$WORK/$side/trace" > "$WORK/$side/trace.cmp"
+  done
+  if ! cmp -s "$WORK/host/trace.cmp" "$WORK/target/trace.cmp"; then
     echo "pastes: the traces differ (host < > target):"
-    diff "$WORK/host/trace" "$WORK/target/trace" | head -40
+    diff "$WORK/host/trace.cmp" "$WORK/target/trace.cmp" | head -40
     exit 1
   fi
   echo "pastes: the trace is the same as the host's"
