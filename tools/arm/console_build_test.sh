@@ -12,9 +12,12 @@
 #     Debian's libraries run on) writes the same trace as the host's;
 #   - the card package holds exactly what goes on the card, and is named and
 #     marked as a stand-in (its program is EABI, which the GP2X cannot start);
+#   - an owner's library folder with .pc files (and no sdl-config) links
+#     statically with .a files only, SDL_image's libpng and libjpeg after it,
+#     and without libjpeg.a stops at configure, naming it;
 #   - a devkitGP2X-style folder (prefix arm-linux-) configures with the
-#     default static link, and its card target refuses to pack a stand-in
-#     that was not asked for.
+#     default static link (SDL_image, libpng, libjpeg, SDL), and its card
+#     target refuses to pack a stand-in that was not asked for.
 # The stand-in links dynamically against Debian's armel libraries (their
 # static closure is not packaged); neither it nor qemu is the console, and
 # what it builds does not start on a GP2X.
@@ -28,7 +31,7 @@ WORK=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --host-binary) HOST_BIN="$2"; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
     *) WORK="$1"; shift ;;
   esac
 done
@@ -190,7 +193,7 @@ else
   so=$(echo " $link " | tr ' ' '\n' | grep -E '\.so(\.[0-9]+)*$' | tr '\n' ' ')
   [ -z "$so" ] || bad "the static link names shared libraries: $so"
   # In order: SDL_image, its image libraries, then SDL; zlib after libpng.
-  order=$(echo " $link " | tr ' ' '\n' | sed -n 's|.*/lib\(SDL_image\|png16\|jpeg\|SDL\|z\)\.a$|\1|p' | tr '\n' ' ')
+  order=$(echo " $link " | tr ' ' '\n' | sed -n -E 's%.*/lib(SDL_image|png16|jpeg|SDL|z)[.]a$%\1%p' | tr '\n' ' ')
   case "$order" in
     "SDL_image png16 jpeg z SDL "*|"SDL_image png16 jpeg SDL z "*) echo "static link order: $order" ;;
     *) bad "the static link does not hold SDL_image, libpng, libjpeg, zlib and SDL as .a files in order: $order ($link)" ;;
@@ -219,7 +222,9 @@ GP2X_TOOLCHAIN="$DEVKIT" cmake -S "$SRC" -B "$WORK/console-static" -DCMAKE_TOOLC
 link=$(cat "$WORK/console-static/CMakeFiles/zentora.dir/link.txt")
 case "$link" in *"$DEVKIT/bin/arm-linux-g++"*) ;; *) fail "the devkitGP2X prefix was not found: $link" ;; esac
 case "$link" in *" -static"*) ;; *) fail "the program is not linked statically by default: $link" ;; esac
-case "$link" in *"libSDL_image.a"*"libSDL.a"*) ;; *) fail "static SDL_image and SDL are not on the link line: $link" ;; esac
+# SDL_image's image libraries from beside SDL's (no .pc files here either).
+case "$link" in *"libSDL_image.a"*"libpng16.a"*"libjpeg.a"*"libSDL.a"*) ;;
+  *) fail "static SDL_image, libpng, libjpeg and SDL are not on the link line in order: $link" ;; esac
 echo "static link line: ok"
 # Its compiler makes EABI programs: the card target refuses, saying why,
 # before anything is built.
