@@ -15,7 +15,8 @@ install_packages
 
 BUILD=${ZENTORA_RUN_BUILD:-build}
 echo "== building ($BUILD)"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZENTORA_TESTS=OFF > "$BUILD.cmake.log" 2>&1 \
+# The program and its viewer only: no tests, benchmarks or console flavour.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZENTORA_TESTS=OFF -DZENTORA_BENCH=OFF -DZENTORA_HOST_CONSOLE=OFF > "$BUILD.cmake.log" 2>&1 \
   || { cat "$BUILD.cmake.log"; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)" > "$BUILD.build.log" 2>&1 || { tail -60 "$BUILD.build.log"; exit 1; }
 BUILD=$(cd "$BUILD" && pwd)

@@ -1,7 +1,10 @@
 #!/bin/bash
 # Installs what is missing, builds ZENTORA with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. With ZENTORA_SHOTS=DIR the
-# screenshot writers run too and leave their pictures in DIR.
+# screenshot writers run too and leave their pictures in DIR. With
+# ZENTORA_ARM_UNITS=1 the ARM run also cross-builds the whole unit suite and
+# runs it under qemu (as CI does: .ci/run); ZENTORA_SKIP_ARM=1 leaves the ARM
+# runs out.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup_machine.sh

@@ -14,7 +14,8 @@ endif()
 
 set(ZENTORA_CARD_FOLDER zentora)
 set(ZENTORA_CARD_NAME zentora-${ZENTORA_VERSION}-gp2x)
-set(ZENTORA_CARD_README ${CMAKE_SOURCE_DIR}/docs/card-readme.txt)
+set(ZENTORA_CARD_README ${CMAKE_BINARY_DIR}/card-readme.txt)
+set(_card_readme_parts ${CMAKE_SOURCE_DIR}/docs/card-readme.txt)
 
 # The console's Linux 2.4 starts only old-ABI ARM programs. A compiler that
 # makes EABI ones (the stand-in toolchain of tools/arm/, around this
@@ -34,19 +35,27 @@ if(_card_macros MATCHES "__ARM_EABI__")
   endif()
   set(ZENTORA_CARD_FOLDER zentora-stand-in)
   set(ZENTORA_CARD_NAME zentora-${ZENTORA_VERSION}-STAND-IN-not-for-gp2x)
-  set(ZENTORA_CARD_README ${CMAKE_BINARY_DIR}/card-readme-stand-in.txt)
-  file(READ ${CMAKE_SOURCE_DIR}/docs/card-standin-notice.txt _card_notice)
-  file(READ ${CMAKE_SOURCE_DIR}/docs/card-readme.txt _card_readme)
-  file(WRITE ${ZENTORA_CARD_README} "${_card_notice}${_card_readme}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${CMAKE_SOURCE_DIR}/docs/card-standin-notice.txt ${CMAKE_SOURCE_DIR}/docs/card-readme.txt)
+  set(_card_readme_parts ${CMAKE_SOURCE_DIR}/docs/card-standin-notice.txt ${_card_readme_parts})
 endif()
+
+# The read-me is opened on a PC as often as on the console: written with a
+# byte order mark and CR LF line ends, so Windows' editors take it for UTF-8
+# and show its lines (the sources keep plain UTF-8 with LF).
+string(ASCII 239 187 191 _card_text)
+foreach(part ${_card_readme_parts})
+  file(READ ${part} _card_part)
+  string(APPEND _card_text "${_card_part}")
+endforeach()
+string(REPLACE "\r\n" "\n" _card_text "${_card_text}")
+string(REPLACE "\n" "\r\n" _card_text "${_card_text}")
+file(WRITE ${ZENTORA_CARD_README} "${_card_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_card_readme_parts})
 
 set(ZENTORA_CARD_DIR ${CMAKE_BINARY_DIR}/card/${ZENTORA_CARD_FOLDER})
 set(ZENTORA_CARD_ZIP ${CMAKE_BINARY_DIR}/${ZENTORA_CARD_NAME}.zip)
 if(CMAKE_STRIP)
   set(_card_strip ${CMAKE_STRIP} ${ZENTORA_CARD_DIR}/zentora.gpe)
-  set(_card_strip_view ${CMAKE_STRIP} ${ZENTORA_CARD_DIR}/view.gpe)
+  set(_card_strip_view ${CMAKE_STRIP} ${ZENTORA_CARD_DIR}/${ZENTORA_VIEWER_FILE})
 else()
   set(_card_strip ${CMAKE_COMMAND} -E true)
   set(_card_strip_view ${CMAKE_COMMAND} -E true)
@@ -57,7 +66,7 @@ add_custom_target(card
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zentora> ${ZENTORA_CARD_DIR}/zentora.gpe
   COMMAND ${_card_strip}
   # The viewer that extdata.dat names: beside ZENTORA, found in its folder.
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zentora_view> ${ZENTORA_CARD_DIR}/view.gpe
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zentora_view> ${ZENTORA_CARD_DIR}/${ZENTORA_VIEWER_FILE}
   COMMAND ${_card_strip_view}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/zentora.png ${ZENTORA_CARD_DIR}/zentora.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/font.dat ${ZENTORA_CARD_DIR}/font.dat

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The whole system on a 32-bit ARM CPU: cross-built for armel with
-# UndefinedBehaviorSanitizer, its unit suite and a replay run under qemu-user
+# UndefinedBehaviorSanitizer, a replay and pastes under the console's storage
+# run under qemu-user, and its unit suite too with ZENTORA_ARM_UNITS=1
 # (tools/arm/build_and_test.sh). This checks 32-bit and unsigned-char
 # behaviour, not the console itself (console_build_test.sh checks its build
 # path). Skipped, with the reason, where the cross compiler or qemu is

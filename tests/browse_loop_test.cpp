@@ -187,7 +187,6 @@ TEST_F(Browse, StatusLineOfFortyEntriesOnPageTwoInEnglish) {
   Files("", 40);
   std::vector<Page> pages = Pages(Play("-\nRight\n-\n"));
   ASSERT_EQ(pages.size(), 2u);
-  if (pages[1].status.empty()) GTEST_SKIP() << "the status line draws nothing yet";
   EXPECT_EQ(pages[1].status, "PAGE:2/3 FILE:40 MODE:FILE");
   EXPECT_EQ(pages[0].status, "PAGE:1/3 FILE:40 MODE:FILE");
 }

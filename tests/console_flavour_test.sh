@@ -56,21 +56,34 @@ echo "every argument ignored"
 # Without a script it polls joystick 0 (there is none here, so nothing is
 # pressed): it must draw its first screen and keep running until stopped.
 # SDL turns SIGINT and SIGTERM into a quit event, which the console never
-# reads (it has no quit): so SIGKILL.
-echo "== console flavour polling a missing joystick for 2 s"
+# reads (it has no quit): so SIGKILL. It is stopped once its first screen is
+# in the trace, however long that took (a busy machine is slow, not wrong).
+echo "== console flavour polling a missing joystick"
 mkdir -p "$WORK/live/run"
 cp -r "$RUN/." "$WORK/live/run/"
-rm -f "$WORK/live/run/zentora.sav"
-rc=$(cd "$WORK/live/run" && ZENTORA_ROOT="$WORK/replay/root" ZENTORA_TRACE="$WORK/live/trace" \
-       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 2 "$CONSOLE" > "$WORK/live/out" 2>&1
-     echo $?)
-if [ $rc != 137 ]; then echo "console flavour ended by itself (status $rc):"; cat "$WORK/live/out"; exit 1; fi
+rm -f "$WORK/live/run/zentora.sav" "$WORK/live/trace"
+(cd "$WORK/live/run" && ZENTORA_ROOT="$WORK/replay/root" ZENTORA_TRACE="$WORK/live/trace" \
+   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$CONSOLE" > "$WORK/live/out" 2>&1) &
+live=$!
+# At most 10 minutes: a hang, not slowness.
+for _ in $(seq 1 6000); do
+  grep -q '^flip' "$WORK/live/trace" 2> /dev/null && break
+  kill -0 $live 2> /dev/null || break
+  sleep 0.1
+done
+if ! kill -0 $live 2> /dev/null; then
+  wait $live; echo "console flavour ended by itself (status $?):"; cat "$WORK/live/out"; exit 1
+fi
+# A few more polls of the pad after the first screen.
+sleep 0.5
+kill -0 $live 2> /dev/null || { wait $live; echo "console flavour ended after its first screen (status $?)"; exit 1; }
+kill -KILL $live; wait $live 2> /dev/null
 grep -q $'^text\t' "$WORK/live/trace" && grep -q '^flip' "$WORK/live/trace" ||
   { echo "console flavour drew nothing without a script"; exit 1; }
-echo "first screen drawn, still polling after 2 s"
+echo "first screen drawn, still polling"
 PY=/usr/bin/python3
 [ -x "$PY" ] || PY="$(command -v python3)"
-[ -n "$PY" ] || { echo "console flavour soak skipped: no python3"; exit 0; }
+[ -n "$PY" ] || { echo "console flavour soak skipped: no python3"; exit 77; }
 echo "== monkey soak, console flavour"
 exec "$PY" "$SRC/tools/soak/soak.py" "$CONSOLE" "$RUN" --seed "${ZENTORA_SOAK_SEED:-11}" \
   --refreshes "${ZENTORA_CONSOLE_SOAK_REFRESHES:-20000}"

@@ -86,14 +86,16 @@ REAL(opendir);
 REAL(readdir);
 REAL(readdir64);
 REAL(closedir);
-REAL(lseek);
+REAL(lseek64);
 REAL(ftruncate);
 REAL(ftruncate64);
 REAL(truncate);
+REAL(truncate64);
 REAL(write);
 REAL(pwrite);
+REAL(pwrite64);
 REAL(writev);
-REAL(fstat);
+REAL(fstat64);
 REAL(statfs);
 REAL(statfs64);
 REAL(fstatfs);
@@ -358,34 +360,54 @@ int fstatvfs64(int fd, struct statvfs64* s) {
 
 /* ---- sizes and offsets ---------------------------------------------------- */
 
-static int regular(int fd, struct stat* st) { return LOAD(fstat)(fd, st) == 0 && S_ISREG(st->st_mode); }
+/* Sizes and offsets are 64-bit here whatever off_t is: on a 32-bit machine
+ * off_t is 32 bits, where FAT's largest file would read as -1 and a 64-bit
+ * offset would be cut. The 32-bit calls take what fits their off_t. */
+static int regular(int fd, struct stat64* st) { return LOAD(fstat64)(fd, st) == 0 && S_ISREG(st->st_mode); }
 
-off_t lseek(int fd, off_t off, int whence) {
+static off64_t fat_seek(int fd, off64_t off, int whence) {
   if (whence == SEEK_DATA || whence == SEEK_HOLE) return fail(EINVAL);
-  off_t before = LOAD(lseek)(fd, 0, SEEK_CUR);
-  off_t r = LOAD(lseek)(fd, off, whence);
-  struct stat st;
-  if (r > (off_t)FAT_MAX_FILE && regular(fd, &st)) {
-    LOAD(lseek)(fd, before, SEEK_SET);
+  off64_t before = LOAD(lseek64)(fd, 0, SEEK_CUR);
+  off64_t r = LOAD(lseek64)(fd, off, whence);
+  struct stat64 st;
+  if (r > FAT_MAX_FILE && regular(fd, &st)) {
+    LOAD(lseek64)(fd, before, SEEK_SET);
     return fail(EINVAL);
   }
   return r;
 }
-off64_t lseek64(int fd, off64_t off, int whence) { return lseek(fd, off, whence); }
+off64_t lseek64(int fd, off64_t off, int whence) { return fat_seek(fd, off, whence); }
+off_t lseek(int fd, off_t off, int whence) {
+  off64_t before = LOAD(lseek64)(fd, 0, SEEK_CUR);
+  off64_t r = fat_seek(fd, off, whence);
+  if (r >= 0 && (off64_t)(off_t)r != r) {
+    /* Past what a 32-bit off_t holds, as the kernel answers such a call. */
+    LOAD(lseek64)(fd, before, SEEK_SET);
+    return fail(EOVERFLOW);
+  }
+  return (off_t)r;
+}
 
-static int extends(int fd, off_t len) {
-  struct stat st;
+static int extends(int fd, off64_t len) {
+  struct stat64 st;
   return regular(fd, &st) && len > st.st_size;
 }
 int ftruncate(int fd, off_t len) { return extends(fd, len) ? fail(EPERM) : LOAD(ftruncate)(fd, len); }
 int ftruncate64(int fd, off64_t len) { return extends(fd, len) ? fail(EPERM) : LOAD(ftruncate64)(fd, len); }
+static int path_extends(const char* path, off64_t len) {
+  struct stat64 st;
+  return stat64(path, &st) == 0 && len > st.st_size;
+}
 int truncate(const char* path, off_t len) {
-  struct stat st;
-  if (stat(path, &st) == 0 && len > st.st_size) return fail(EPERM);
+  if (path_extends(path, len)) return fail(EPERM);
   char buf[PATH_MAX];
   return LOAD(truncate)(fat_path(path, buf, LOOKUP), len);
 }
-int truncate64(const char* path, off64_t len) { return truncate(path, len); }
+int truncate64(const char* path, off64_t len) {
+  if (path_extends(path, len)) return fail(EPERM);
+  char buf[PATH_MAX];
+  return LOAD(truncate64)(fat_path(path, buf, LOOKUP), len);
+}
 
 /* How many of count bytes at pos fit a FAT file; -1 (after SIGXFSZ, as the
  * kernel sends it) when none does. */
@@ -401,10 +423,10 @@ static ssize_t fat_room(long long pos, size_t count) {
 }
 
 static ssize_t room_at_end(int fd, size_t count) {
-  struct stat st;
+  struct stat64 st;
   if (!regular(fd, &st)) return (ssize_t)count;
   int fl = LOAD(fcntl)(fd, F_GETFL);
-  long long pos = (fl >= 0 && (fl & O_APPEND)) ? (long long)st.st_size : (long long)LOAD(lseek)(fd, 0, SEEK_CUR);
+  long long pos = (fl >= 0 && (fl & O_APPEND)) ? (long long)st.st_size : (long long)LOAD(lseek64)(fd, 0, SEEK_CUR);
   return fat_room(pos, count);
 }
 
@@ -413,11 +435,15 @@ ssize_t write(int fd, const void* p, size_t count) {
   return n < 0 ? -1 : LOAD(write)(fd, p, (size_t)n);
 }
 ssize_t pwrite(int fd, const void* p, size_t count, off_t pos) {
-  struct stat st;
+  struct stat64 st;
   ssize_t n = regular(fd, &st) ? fat_room(pos, count) : (ssize_t)count;
   return n < 0 ? -1 : LOAD(pwrite)(fd, p, (size_t)n, pos);
 }
-ssize_t pwrite64(int fd, const void* p, size_t count, off64_t pos) { return pwrite(fd, p, count, pos); }
+ssize_t pwrite64(int fd, const void* p, size_t count, off64_t pos) {
+  struct stat64 st;
+  ssize_t n = regular(fd, &st) ? fat_room(pos, count) : (ssize_t)count;
+  return n < 0 ? -1 : LOAD(pwrite64)(fd, p, (size_t)n, pos);
+}
 ssize_t writev(int fd, const struct iovec* iov, int n) {
   size_t total = 0;
   for (int i = 0; i < n; ++i) total += iov[i].iov_len;

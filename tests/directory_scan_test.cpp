@@ -1,7 +1,9 @@
 // Reading a directory into the entry table, against small trees under a
 // storage root: order, kinds, limits, the parent entry and unreadable parts.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <set>
@@ -14,6 +16,28 @@
 #include "platform/platform.h"
 
 namespace {
+
+// Root reads every folder whatever its mode (CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH): for as long as this lives, the process works without
+// them, as the console's user does, and gets them back after.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (syscall(SYS_capget, &head_, saved_) != 0) return;
+    __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+    less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ok_ = syscall(SYS_capset, &head_, less) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (ok_) syscall(SYS_capset, &head_, saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct head_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool ok_ = false;
+};
 
 class Scan : public ::testing::Test {
  protected:
@@ -101,12 +125,23 @@ TEST_F(Scan, NotADirectoryListsOnlyTheParent) {
 }
 
 TEST_F(Scan, UnreadableDirectoryListsOnlyTheParent) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   Dir("/locked/inner");
   File("/locked/f");
+  Dir("/open/inner");
   chmod((run_.root + "/locked").c_str(), 0);
-  EXPECT_EQ(List("/locked"), (std::vector<std::string>{"D /"}));
+  std::vector<std::string> locked, open;
+  {
+    WithoutReadOverride plain;
+    if (!plain.ok()) {
+      chmod((run_.root + "/locked").c_str(), 0755);
+      GTEST_SKIP() << "cannot set aside root's right to read every folder (capset failed)";
+    }
+    locked = List("/locked");
+    open = List("/open");  // the fixture can list a folder it may read
+  }
   chmod((run_.root + "/locked").c_str(), 0755);
+  EXPECT_EQ(locked, (std::vector<std::string>{"D /"}));
+  EXPECT_EQ(open, (std::vector<std::string>{"D /", "D /open/inner"}));
 }
 
 TEST_F(Scan, LinksAreFollowedAndDanglingOnesAreFiles) {

@@ -8,7 +8,7 @@ src=$3
 font=/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz
 if ! command -v pcf2bdf >/dev/null || [ ! -r "$font" ] || [ ! -x /usr/bin/python3 ]; then
   echo "skipped: pcf2bdf, $font or /usr/bin/python3 missing"
-  exit 0
+  exit 77
 fi
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT

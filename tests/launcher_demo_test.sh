@@ -56,8 +56,9 @@ done
 printf -- '-\nA\n-\n' > "$T/padv"
 ZENTORA_PAD=$T/pad3 ZENTORA_TRACE=$T/trace3 ZENTORA_PAD_NEXT=$T/padv ZENTORA_TRACE_NEXT=$T/tracev \
   "$BIN" --root "$T/demo/root" > "$T/out3" 2>&1 || fail "viewer run: status $?"
-grep -q "^exec	$T/run	view.gpe	view.gpe	$T/demo/root/mnt/sd/documents/readme.txt\$" "$T/trace3" \
-  || fail "B on readme.txt did not start view.gpe in ZENTORA's folder with its host path"
+viewer=${ZENTORA_VIEWER_FILE:-view.elf}
+grep -q "^exec	$T/run	$viewer	$viewer	$T/demo/root/mnt/sd/documents/readme.txt\$" "$T/trace3" \
+  || fail "B on readme.txt did not start $viewer in ZENTORA's folder with its host path"
 grep -q "^text	0	14	Welcome to the ZENTORA demo cons" "$T/tracev" || fail "the viewer did not show the file"
 grep -q "^exec	$T/run	/.*	/" "$T/tracev" || fail "A in the viewer did not start ZENTORA again"
 

@@ -125,12 +125,18 @@ TEST_F(Launcher, SeventeenProgramsMakeTwoPagesThatWrap) {
   for (const std::string& n : all) EXPECT_EQ(n.compare(0, 9, "/games/p0") == 0 || n.compare(0, 9, "/games/p1") == 0, true) << n;
   // The header names the root with its '/'.
   EXPECT_EQ(harness::TextsAt(lines, 10, 24).front(), "RUN:/mnt/sd/");
-  // Up on the single row of page 2 leaves the cursor on row 0: it is never drawn lower.
-  for (const std::string& l : harness::Grep(lines, "text\t0\t")) EXPECT_EQ(Field(l, 3), ">") << l;
-  // Status line: only when it is drawn at all.
-  for (const std::string& s : harness::TextsAt(lines, 10, 228)) {
-    EXPECT_TRUE(s == "PAGE:1/2 FILE:17 MODE:RUN" || s == "PAGE:2/2 FILE:17 MODE:RUN") << s;
+  // Up on the single row of page 2 leaves the cursor on row 0 (y 36): it is
+  // drawn on every page shown, never lower.
+  Lines cursors = harness::Grep(lines, "text\t0\t");
+  EXPECT_GE(cursors.size(), pages.size());
+  for (const std::string& l : cursors) {
+    EXPECT_EQ(Field(l, 2), "36") << l;
+    EXPECT_EQ(Field(l, 3), ">") << l;
   }
+  // The status line of each page shown, in order.
+  EXPECT_EQ(harness::TextsAt(lines, 10, 228),
+            (Lines{"PAGE:1/2 FILE:17 MODE:RUN", "PAGE:2/2 FILE:17 MODE:RUN", "PAGE:1/2 FILE:17 MODE:RUN",
+                   "PAGE:2/2 FILE:17 MODE:RUN", "PAGE:1/2 FILE:17 MODE:RUN"}));
 }
 
 TEST_F(Launcher, ThirtyTwoProgramsFillTheLastPage) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Replays of the viewer's picture view through the real binary.
 
-usage: picture_view_test.py RUN_DIR SOURCE_DIR   (RUN_DIR holds view.gpe)
+usage: picture_view_test.py RUN_DIR SOURCE_DIR   (RUN_DIR holds the viewer)
 
 The pictures come from tests/picture_files.py. Each case replays a pad
 script on the dummy driver and reads the trace (`picture PATH`,
@@ -20,6 +20,8 @@ import time
 from PIL import Image
 
 RUN, SRC = sys.argv[1], sys.argv[2]
+# The viewer's file name in the run folder (CMakeLists.txt sets it).
+VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
 failures = []
 
 
@@ -38,7 +40,7 @@ class Viewer:
         self.dir = tempfile.mkdtemp(prefix="zentora-picture-")
         self.run_dir = os.path.join(self.dir, "run")
         os.makedirs(self.run_dir)
-        for name in ("font.dat", "view.gpe"):
+        for name in ("font.dat", VIEWER):
             shutil.copy(os.path.join(RUN, name), self.run_dir)
         shutil.copytree(os.path.join(RUN, "skin"), os.path.join(self.run_dir, "skin"))
         # ZENTORA to go back to: the replay traces the exec and ends.
@@ -73,7 +75,7 @@ class Viewer:
         # memory (a hang guard, not a speed check: 300 s).
         err = os.path.join(self.dir, "stderr")
         with open(err, "wb") as errf:
-            p = subprocess.Popen(["./view.gpe", os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
+            p = subprocess.Popen(["./" + VIEWER, os.path.join(self.folder, name)], cwd=self.run_dir, env=e,
                                  stdout=subprocess.DEVNULL, stderr=errf)
             for _ in range(3000):
                 pid, status, usage = os.wait4(p.pid, os.WNOHANG)

@@ -6,7 +6,7 @@ set -u
 src=$3
 if [ ! -x /usr/bin/python3 ]; then
   echo "skipped: /usr/bin/python3 missing"
-  exit 0
+  exit 77
 fi
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT

@@ -16,6 +16,7 @@ import sys
 import tempfile
 
 ZENTORA, RUN = os.path.realpath(sys.argv[1]), sys.argv[2]
+VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
 failures = []
 
 
@@ -103,7 +104,7 @@ CASES = [
 ]
 open(os.path.join(root, "etc.txt"), "w").write("x\n")
 for name, given, folder in CASES:
-    start(os.path.join(run, "view.gpe"), [given], view,
+    start(os.path.join(run, VIEWER), [given], view,
           {"ZENTORA_PROGRAM": ZENTORA, "ZENTORA_PAD": z1, "ZENTORA_PAD_NEXT": view + ":" + z2,
            "ZENTORA_TRACE_NEXT": tv + ":" + t2})
     got = where(trace("t2"))

@@ -4,5 +4,6 @@
 # viewer (tests/view_round_trip_test.py).
 # usage: view_round_trip_test.sh ZENTORA_BINARY RUN_DIR SOURCE_DIR
 [ -x /usr/bin/python3 ] || { echo "skipped: /usr/bin/python3 missing"; exit 77; }
-[ -x "$2/view.gpe" ] || { echo "no viewer $2/view.gpe in the run folder"; exit 1; }
+VIEWER=${ZENTORA_VIEWER_FILE:-view.elf}
+[ -x "$2/$VIEWER" ] || { echo "no viewer $2/$VIEWER in the run folder"; exit 1; }
 exec /usr/bin/python3 "$3/tests/view_round_trip_test.py" "$1" "$2"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Replays of the viewer's text view through the real binary.
 
-usage: view_text_test.py RUN_DIR   (the build's run folder, holding view.gpe)
+usage: view_text_test.py RUN_DIR   (the build's run folder, holding the viewer)
 
 Each case writes a file, replays a pad script on the dummy driver and reads
 the trace: `text X Y TEXT` lines (one per run of glyphs between tabs),
@@ -15,6 +15,8 @@ import sys
 import tempfile
 
 RUN = sys.argv[1]
+# The viewer's file name in the run folder (CMakeLists.txt sets it).
+VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
 TOP = 14           # y of the first text line
 ROWS = 17
 failures = []
@@ -31,7 +33,7 @@ class Viewer:
         self.dir = tempfile.mkdtemp(prefix="zentora-view-")
         self.run_dir = os.path.join(self.dir, "run")
         os.makedirs(self.run_dir)
-        for name in ("font.dat", "view.gpe"):
+        for name in ("font.dat", VIEWER):
             shutil.copy(os.path.join(RUN, name), self.run_dir)
         if skins:
             shutil.copytree(os.path.join(RUN, "skin"), os.path.join(self.run_dir, "skin"))
@@ -64,7 +66,7 @@ class Viewer:
         e.update(env or {})
         if os.path.exists(trace):
             os.remove(trace)
-        p = subprocess.run(["./view.gpe"] + args, cwd=self.run_dir, env=e, capture_output=True, timeout=timeout)
+        p = subprocess.run(["./" + VIEWER] + args, cwd=self.run_dir, env=e, capture_output=True, timeout=timeout)
         self.status = p.returncode
         self.stderr = p.stderr.decode("utf-8", "replace")
         self.trace = []
@@ -339,7 +341,7 @@ if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k
 else:
     run_dir = v.run_dir
     try:
-        for n in ("view.gpe", "font.dat", "skin"):
+        for n in (VIEWER, "font.dat", "skin"):
             os.symlink(os.path.join(run_dir, n), os.path.join(card, n))
         v.run_dir = card
         cpos = os.path.join(card, "zentora.pos")

@@ -8,7 +8,7 @@ DEMO_DIR/root stands in for the console's "/" (pass it as --root):
   /mnt/sd      games (.gpe and .gpu shell scripts, each with a 32 x 32 PNG
                icon drawn here; 18 programs: two launcher pages), documents
                with Japanese and English names, which B opens in ZENTORA's own
-               viewer (view.gpe beside ZENTORA, named by ./extdata.dat), and a
+               viewer (view.elf beside ZENTORA, named by ./extdata.dat), and a
                music folder of 40 tracks (three filer pages)
   /mnt/nand    one more program
   /usr/gp2x    gp2xmenu, the "system menu": it starts ZENTORA again, with

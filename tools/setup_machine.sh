@@ -17,7 +17,7 @@ ZENTORA_RUN_PACKAGES=(
 ZENTORA_TEST_PACKAGES=(
   libgtest-dev googletest libjpeg-turbo-progs
   xfonts-mplus pcf2bdf
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool x11-xserver-utils imagemagick
   valgrind clang libclang-rt-14-dev
   g++-arm-linux-gnueabi qemu-user
 )

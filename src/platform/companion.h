@@ -1,4 +1,4 @@
-// ZENTORA and its companion programs (the viewer, view.gpe): how a program
+// ZENTORA and its companion programs (the viewer, view.elf): how a program
 // that ZENTORA started finds its way back to ZENTORA.
 //
 // On the console the companion runs in ZENTORA's own folder (its association

@@ -15,6 +15,7 @@
 
 #ifndef ZENTORA_CONSOLE
 #include <SDL/SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 #endif
 
@@ -188,6 +189,33 @@ void DesktopRefresh() {
   }
 }
 
+// The console's buttons do not repeat; a held key must not either. X repeats
+// a held key as release and press pairs, which SDL 1.2 takes for a real
+// release when the pair arrives split (a busy machine): each one moved the
+// cursor again. Asked for detectable repeat (this client only), the server
+// repeats with presses alone, which SDL drops as no change, so a hold is one
+// press and one release. libX11 is the one SDL already loaded.
+void NoKeyRepeat() {
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == NULL) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+  if (x11 == NULL) return;
+  typedef int (*SetDetectable)(Display*, int, int*);
+  SetDetectable set = NULL;
+  void* sym = dlsym(x11, "XkbSetDetectableAutoRepeat");
+  memcpy(&set, &sym, sizeof set);  // an object pointer to a function pointer, as C++98 allows
+  if (set != NULL) {
+    int supported = 0;
+    info.info.x11.lock_func();
+    set(info.info.x11.display, 1, &supported);
+    info.info.x11.unlock_func();
+  }
+  // Left loaded: the display keeps using it.
+#endif
+}
+
 // The X connection's descriptor, to sleep until the display has something.
 int EventDescriptor() {
 #ifdef SDL_VIDEO_DRIVER_X11
@@ -343,6 +371,7 @@ SDL_Joystick* PadOpen(int index) {
 #ifndef ZENTORA_CONSOLE
   if (g_plat.replay) return NULL;
   g_plat.eventFd = EventDescriptor();
+  NoKeyRepeat();
   if (SDL_NumJoysticks() <= index) return NULL;
   SDL_JoystickEventState(SDL_ENABLE);
 #endif

@@ -1,12 +1,14 @@
 // Options, the storage root, and the file-system calls under it.
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/platform_state.h"
@@ -434,10 +436,45 @@ void TraceExec(const char* hostProg, char* const argv[]) {
   Trace("%s", line);
 }
 
+namespace {
+
+bool MarkFromExec(int fd) {
+  int flags = fcntl(fd, F_GETFD);
+  return flags == -1 || fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != -1;
+}
+
+}  // namespace
+
+// Only ZENTORA's own files are opened close-on-exec; SDL (the console's opens
+// the framebuffer, sound and button devices) and the C library open theirs
+// without, and each program started would inherit them and start the next
+// with more. Marked rather than closed: a failed exec goes on with them.
+void KeepAllFromExec() {
+  DIR* d = opendir("/proc/self/fd");
+  if (d != NULL) {
+    int own = dirfd(d);
+    struct dirent* e;
+    while ((e = readdir(d)) != NULL) {
+      char* end;
+      long fd = strtol(e->d_name, &end, 10);
+      if (end != e->d_name && *end == '\0' && fd > 2 && fd != own) MarkFromExec(static_cast<int>(fd));
+    }
+    closedir(d);
+    return;
+  }
+  // No /proc: every number the process may hold, within reason.
+  struct rlimit lim;
+  long top = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) top = static_cast<long>(lim.rlim_cur);
+  if (top > 65536) top = 65536;
+  for (long fd = 3; fd < top; ++fd) MarkFromExec(static_cast<int>(fd));
+}
+
 int Exec(const char* prog, char* const argv[]) {
   char h[kHostPathMax];
   Host(prog, h);
   TraceExec(h, argv);
+  KeepAllFromExec();
   execv(h, argv);
   return -1;
 }

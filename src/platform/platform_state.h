@@ -48,6 +48,10 @@ extern PlatformState g_plat;
 bool FromCaller(const char* path, char* out, size_t size);
 
 bool ReplayOpen(const char* path);
+
+// Every descriptor but standard input, output and error closes at the next
+// exec.
+void KeepAllFromExec();
 void ReplayRefresh();
 void WriteShot(const char* path);
 // The trace's exec line of a program about to replace the process: the

@@ -1,4 +1,4 @@
-// ZENTORA's viewer (view.gpe): shows the text or picture file named by its
+// ZENTORA's viewer (view.elf): shows the text or picture file named by its
 // last argument, the way ZENTORA's associations start a program, and then
 // starts ZENTORA again. It runs in ZENTORA's folder (its association names no
 // folder), so it finds the glyph atlas, the skins and the settings there.
@@ -24,7 +24,7 @@ namespace {
 
 void PrintHelp() {
   printf(
-      "zentora_view: the text and picture viewer of ZENTORA (view.gpe on the card).\n"
+      "zentora_view: the text and picture viewer of ZENTORA (view.elf on the card).\n"
       "\n"
       "usage: zentora_view [--root DIR] [--scale N] FILE\n"
       "\n"

@@ -1,10 +1,15 @@
 #!/bin/bash
-# Cross-builds ZENTORA and its unit tests for Debian armel (arm-linux-gnueabi:
-# ARMv5, unsigned char, 32-bit pointers and time_t) and runs them under
-# qemu-user, then replays the program itself on the dummy video driver and,
-# given a host build, compares its trace with the host's byte for byte.
+# Cross-builds ZENTORA for Debian armel (arm-linux-gnueabi: ARMv5, unsigned
+# char, 32-bit pointers, off_t and time_t) with UndefinedBehaviorSanitizer and
+# replays it under qemu-user on the dummy video driver; given a host build,
+# its traces must equal the host's byte for byte:
+#   - a browse through storage, languages, skins, help, pages and the launcher;
+#   - a copy pasted twice under the console's storage (tests/console_personality.c
+#     cross-built and preloaded), against the host build under its own.
+# With --units (or ZENTORA_ARM_UNITS=1) the whole unit suite is cross-built and
+# run under qemu-user too: the long part, which CI runs (.ci/run).
 #
-#   tools/arm/build_and_test.sh [--host-binary PATH] [WORKDIR]
+#   tools/arm/build_and_test.sh [--units] [--host-binary PATH] [WORKDIR]
 #
 # WORKDIR (default ./build-arm) caches the armel packages, the sysroot made of
 # them and the cross build, so a second run only rebuilds what changed.
@@ -16,10 +21,12 @@ set -u
 
 HOST_BIN=""
 WORK=""
+UNITS="${ZENTORA_ARM_UNITS:-}"
 while [ $# -gt 0 ]; do
   case "$1" in
     --host-binary) HOST_BIN="$2"; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    --units) UNITS=1; shift ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) WORK="$1"; shift ;;
   esac
 done
@@ -62,21 +69,44 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
 fi
 # Only what runs here; no debug information (UBSan's reports carry their
 # own source lines), which makes this the quicker build by a third.
-make -C "$BUILD" -j"$JOBS" zentora zentora_tests rundir > "$WORK/build.log" 2>&1 || { tail -40 "$WORK/build.log"; fail "cross build"; }
+targets="zentora rundir"
+[ -n "$UNITS" ] && targets="$targets zentora_tests"
+make -C "$BUILD" -j"$JOBS" $targets > "$WORK/build.log" 2>&1 || { tail -40 "$WORK/build.log"; fail "cross build"; }
 file -L "$BUILD/zentora" | grep -q 'ELF 32-bit LSB.*ARM' || fail "the program is not a 32-bit ARM binary"
 
-# --- The unit tests under qemu-arm. The shell tests (fuzzers, soak, this
-# run) belong to the host build.
-echo "== unit tests under $QEMU"
-( cd "$BUILD" && QEMU_LD_PREFIX="$ROOTFS" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    ctest -j"$JOBS" -E '_test$' --output-on-failure > "$WORK/ctest.log" 2>&1 )
-RC=$?
-grep -E 'tests passed|tests failed' "$WORK/ctest.log"
-[ $RC = 0 ] || { grep -E -A30 'Failed|\*\*\*' "$WORK/ctest.log" | head -120; fail "unit tests (log: $WORK/ctest.log)"; }
+# --- The unit tests under qemu-arm, when asked for. The shell tests (fuzzers,
+# soak, this run) belong to the host build.
+if [ -n "$UNITS" ]; then
+  echo "== unit tests under $QEMU"
+  ( cd "$BUILD" && QEMU_LD_PREFIX="$ROOTFS" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+      ctest -j"$JOBS" -E '_test$' --output-on-failure > "$WORK/ctest.log" 2>&1 )
+  RC=$?
+  grep -E 'tests passed|tests failed' "$WORK/ctest.log"
+  [ $RC = 0 ] || { grep -E -A30 'Failed|\*\*\*' "$WORK/ctest.log" | head -120; fail "unit tests (log: $WORK/ctest.log)"; }
+else
+  echo "== unit tests under qemu: not run (--units or ZENTORA_ARM_UNITS=1 runs them)"
+fi
 
 # --- A replay of the program itself on the dummy driver; with a host build,
 # the two traces must be the same byte for byte.
 echo "== replay under $QEMU"
 bash "$SRC/tools/arm/replay_compare.sh" "$WORK/zentora-qemu" "$BUILD/run" "$WORK/replay" "$HOST_BIN" ||
   fail "replay"
+
+# --- Pastes under the console's storage: the library cross-built and loaded
+# into the ARM program only (qemu -E), the host program under the host build's.
+echo "== pastes under the console's storage, under $QEMU"
+"$TRIPLET-gcc" -O2 -Wall -Wextra -Werror -shared -fPIC -o "$WORK/libconsole_personality.so" \
+  "$SRC/tests/console_personality.c" -ldl > "$WORK/personality.log" 2>&1 ||
+  { cat "$WORK/personality.log"; fail "cross build of tests/console_personality.c"; }
+cat > "$WORK/zentora-qemu-console-fs" <<WRAP
+#!/bin/sh
+exec "$QEMU" -L "$ROOTFS" -E LD_PRELOAD="$WORK/libconsole_personality.so" "$BUILD/zentora" "\$@"
+WRAP
+chmod +x "$WORK/zentora-qemu-console-fs"
+HOST_FS=""
+[ -n "$HOST_BIN" ] && [ -x "$(dirname "$HOST_BIN")/tests/zentora_on_console_fs" ] &&
+  HOST_FS="$(dirname "$HOST_BIN")/tests/zentora_on_console_fs"
+bash "$SRC/tools/arm/paste_compare.sh" "$WORK/zentora-qemu-console-fs" "$BUILD/run" "$WORK/paste-replay" "$HOST_FS" ||
+  fail "pastes under the console's storage"
 echo "ARM run passed"

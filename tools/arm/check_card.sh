@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the card package of a console build: BUILD/zentora-VERSION-gp2x.zip
 # holds the folder zentora/ with exactly the program (stripped, as
-# zentora.gpe), the viewer (stripped, as view.gpe), its icon, the glyph atlas, the skins, the associations file,
+# zentora.gpe), the viewer (stripped, under the name CMakeLists.txt gives), its icon, the glyph atlas, the skins, the associations file,
 # the font's licence and the read-me, each the same bytes as its source.
 # A program the GP2X cannot start (EABI: the stand-in toolchain's) must never
 # be packed under that name: its package is
@@ -39,6 +39,10 @@ if stand_in:
 else:
     zip_name, folder = "zentora-%s-gp2x.zip" % version, "zentora"
     readme = open(os.path.join(src, "docs/card-readme.txt"), "rb").read()
+# On the card: a byte order mark and CR LF line ends, for the editors of a PC.
+readme = b"\xef\xbb\xbf" + readme.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+# The viewer's file name, as CMakeLists.txt gives it.
+viewer = re.search(r"set\(ZENTORA_VIEWER_FILE (\S+)\)", open(os.path.join(src, "CMakeLists.txt")).read()).group(1)
 if os.path.basename(zips[0]) != zip_name:
     fail("%s holds %s program (%s): its package must be named %s" % (
         os.path.basename(zips[0]), "an EABI" if stand_in else "an old-ABI",
@@ -52,7 +56,7 @@ same = {"font.dat": "data/font.dat", "extdata.dat": "data/extdata.dat",
 same = {folder + "/" + k: v for k, v in same.items()}
 for skin in sorted(glob.glob(os.path.join(src, "data/skin/*.png"))):
     same[folder + "/skin/" + os.path.basename(skin)] = os.path.relpath(skin, src)
-expected = set(same) | {folder + "/zentora.gpe", folder + "/view.gpe", folder + "/readme.txt"}
+expected = set(same) | {folder + "/zentora.gpe", folder + "/" + viewer, folder + "/readme.txt"}
 if set(files) != expected:
     fail("holds %s; missing %s" % (sorted(set(files) - expected) or "nothing more",
                                    sorted(expected - set(files)) or "nothing"))
@@ -60,14 +64,14 @@ for name, source in same.items():
     if files[name] != open(os.path.join(src, source), "rb").read():
         fail("%s differs from %s" % (name, source))
 if files[folder + "/readme.txt"] != readme:
-    fail("readme.txt is not %s" % ("the stand-in notice, then docs/card-readme.txt" if stand_in
-                                   else "docs/card-readme.txt"))
+    fail("readme.txt is not %s, with a byte order mark and CR LF line ends" % (
+        "the stand-in notice, then docs/card-readme.txt" if stand_in else "docs/card-readme.txt"))
 # The icon the console's menu shows: a 32 x 32 PNG.
 png = files[folder + "/zentora.png"]
 if png[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", png[16:24]) != (32, 32):
     fail("zentora.png is not a 32 x 32 PNG")
 # The programs (ZENTORA and its viewer): the ARM builds, stripped of their symbols.
-for gpe_name, built in (("zentora.gpe", "zentora"), ("view.gpe", "zentora_view")):
+for gpe_name, built in (("zentora.gpe", "zentora"), (viewer, "zentora_view")):
     gpe = os.path.join(build, "card", folder, gpe_name)
     if open(gpe, "rb").read() != files[folder + "/" + gpe_name]:
         fail("%s in the zip differs from the laid-out one" % gpe_name)
@@ -80,10 +84,13 @@ for gpe_name, built in (("zentora.gpe", "zentora"), ("view.gpe", "zentora_view")
         fail("%s is not smaller than the unstripped program" % gpe_name)
 # ZENTORA's associations name the viewer with no folder: it is found beside ZENTORA.
 assoc = files[folder + "/extdata.dat"].decode("ascii")
-if ",view.gpe" not in assoc or "/" in assoc:
-    fail("extdata.dat does not name view.gpe without a folder")
+if "," + viewer not in assoc or "/" in assoc:
+    fail("extdata.dat does not name %s without a folder" % viewer)
+# The launchers (the console's menu, ZENTORA's) list .gpe and .gpu as games.
+if re.search(r"\.gp[eu]$", viewer, re.I):
+    fail("the viewer %s would be listed as a game" % viewer)
 # The read-me speaks both languages.
-text = files[folder + "/readme.txt"].decode("utf-8")
+text = files[folder + "/readme.txt"].decode("utf-8-sig")
 if not re.search(r"[\u3040-\u30ff]", text) or "Buttons" not in text:
     fail("readme.txt lacks the Japanese or the English part")
 if stand_in and ("STAND-IN" not in text or "DOES NOT RUN ON THE GP2X" not in text or "GP2X では動きません" not in text):

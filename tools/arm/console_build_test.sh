@@ -12,9 +12,12 @@
 #     Debian's libraries run on) writes the same trace as the host's;
 #   - the card package holds exactly what goes on the card, and is named and
 #     marked as a stand-in (its program is EABI, which the GP2X cannot start);
+#   - an owner's library folder with .pc files (and no sdl-config) links
+#     statically with .a files only, SDL_image's libpng and libjpeg after it,
+#     and without libjpeg.a stops at configure, naming it;
 #   - a devkitGP2X-style folder (prefix arm-linux-) configures with the
-#     default static link, and its card target refuses to pack a stand-in
-#     that was not asked for.
+#     default static link (SDL_image, libpng, libjpeg, SDL), and its card
+#     target refuses to pack a stand-in that was not asked for.
 # The stand-in links dynamically against Debian's armel libraries (their
 # static closure is not packaged); neither it nor qemu is the console, and
 # what it builds does not start on a GP2X.
@@ -28,7 +31,7 @@ WORK=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --host-binary) HOST_BIN="$2"; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
     *) WORK="$1"; shift ;;
   esac
 done
@@ -160,6 +163,59 @@ done
 echo "== card package"
 bash "$SRC/tools/arm/check_card.sh" "$BUILD" "$SRC" || bad "card package"
 
+# --- An owner's library folder with .pc files and static libraries (as an
+# open2x pack built from source installs them): the static link must take
+# every library as its .a file, with SDL_image's PNG and JPEG libraries
+# (SDL_image's .pc names neither) after it; and a pack without libjpeg.a
+# must fail at configure, naming it, not at the link.
+echo "== owner-style library folder: .pc files, static libraries"
+OWNER="$WORK/owner-standin"
+bash "$SRC/tools/arm/standin_toolchain.sh" "$ROOTFS" "$OWNER" arm-open2x-linux- || fail "stand-in owner folder"
+rm -f "$OWNER/bin/sdl-config"
+mkdir -p "$OWNER/lib/pkgconfig"
+pc() {  # name, Libs, Libs.private, Requires
+  printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: %s\nDescription: %s\nVersion: 1\nRequires: %s\nLibs: -L${libdir} %s\nLibs.private: %s\nCflags: -I${includedir}\n' \
+    "$OWNER" "$1" "$1" "$4" "$2" "$3" > "$OWNER/lib/pkgconfig/$1.pc"
+}
+pc sdl "-lSDL" "-lpthread -lm -ldl" ""
+pc SDL_image "-lSDL_image" "" "sdl"
+pc libpng "-lpng16" "-lz -lm" "zlib"
+pc libjpeg "-ljpeg" "" ""
+pc zlib "-lz" "" ""
+sed -i 's|^Cflags: .*|Cflags: -I${includedir}/SDL -D_GNU_SOURCE=1 -D_REENTRANT|' "$OWNER/lib/pkgconfig/sdl.pc"
+owner_configure() {  # build folder
+  rm -rf "$1"
+  cmake -S "$SRC" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/gp2x.cmake" -DGP2X_TOOLCHAIN="$OWNER" > "$1.log" 2>&1
+}
+if ! owner_configure "$WORK/console-owner"; then
+  tail -20 "$WORK/console-owner.log"; bad "configure with the owner's library folder"
+else
+  grep -q 'SDL from pkg-config' "$WORK/console-owner.log" || bad "SDL was not found through the owner's .pc files"
+  link=$(cat "$WORK/console-owner/CMakeFiles/zentora.dir/link.txt")
+  case "$link" in *" -static"*) ;; *) bad "the owner's program is not linked statically: $link" ;; esac
+  # A shared object on a static link: "attempted static link of dynamic object".
+  so=$(echo " $link " | tr ' ' '\n' | grep -E '\.so(\.[0-9]+)*$' | tr '\n' ' ')
+  [ -z "$so" ] || bad "the static link names shared libraries: $so"
+  # In order: SDL_image, its image libraries, then SDL; zlib after libpng.
+  order=$(echo " $link " | tr ' ' '\n' | sed -n -E 's%.*/lib(SDL_image|png16|jpeg|SDL|z)[.]a$%\1%p' | tr '\n' ' ')
+  case "$order" in
+    "SDL_image png16 jpeg z SDL "*|"SDL_image png16 jpeg SDL z "*) echo "static link order: $order" ;;
+    *) bad "the static link does not hold SDL_image, libpng, libjpeg, zlib and SDL as .a files in order: $order ($link)" ;;
+  esac
+  # The viewer's link line too.
+  vlink=$(cat "$WORK/console-owner/CMakeFiles/zentora_view.dir/link.txt")
+  case "$vlink" in *libpng16.a*libjpeg.a*) ;; *) bad "the viewer's static link lacks libpng or libjpeg: $vlink" ;; esac
+fi
+# Without libjpeg.a: configure stops and names it.
+rm -f "$OWNER/lib/libjpeg.a"
+if owner_configure "$WORK/console-owner-nojpeg"; then
+  bad "a pack without libjpeg.a configured (its link would fail on jpeg_* symbols)"
+elif ! grep -q 'libjpeg' "$WORK/console-owner-nojpeg.log"; then
+  tail -5 "$WORK/console-owner-nojpeg.log"; bad "the configure without libjpeg.a failed without naming libjpeg"
+else
+  echo "without libjpeg.a: $(grep -m1 -o 'a static libjpeg.*not found' "$WORK/console-owner-nojpeg.log")"
+fi
+
 # --- A devkitGP2X-style folder: prefix arm-linux-, static by default.
 echo "== devkitGP2X-style folder, default (static) link: configure"
 DEVKIT="$WORK/devkitgp2x-standin"
@@ -170,7 +226,9 @@ GP2X_TOOLCHAIN="$DEVKIT" cmake -S "$SRC" -B "$WORK/console-static" -DCMAKE_TOOLC
 link=$(cat "$WORK/console-static/CMakeFiles/zentora.dir/link.txt")
 case "$link" in *"$DEVKIT/bin/arm-linux-g++"*) ;; *) fail "the devkitGP2X prefix was not found: $link" ;; esac
 case "$link" in *" -static"*) ;; *) fail "the program is not linked statically by default: $link" ;; esac
-case "$link" in *"libSDL_image.a"*"-lSDL"*) ;; *) fail "static SDL_image and SDL are not on the link line: $link" ;; esac
+# SDL_image's image libraries from beside SDL's (no .pc files here either).
+case "$link" in *"libSDL_image.a"*"libpng16.a"*"libjpeg.a"*"libSDL.a"*) ;;
+  *) fail "static SDL_image, libpng, libjpeg and SDL are not on the link line in order: $link" ;; esac
 echo "static link line: ok"
 # Its compiler makes EABI programs: the card target refuses, saying why,
 # before anything is built.

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Makes WORKDIR/sysroot/root once: Debian's armel SDL 1.2, SDL_image 1.2,
-# GoogleTest and every library they load at run time, unpacked from the
+# libpng, libjpeg, zlib, GoogleTest and every library they load at run time, unpacked from the
 # packages (the armel development packages cannot be installed beside the
 # amd64 ones, so they are fetched with apt-get download and unpacked with
 # dpkg -x). Both ARM runs (armel, console stand-in) share it; a lock lets them
@@ -12,19 +12,21 @@ WORK="$1"
 TRIPLET=arm-linux-gnueabi
 SYSROOT="$WORK/sysroot"
 STAMP="$SYSROOT/.complete"
+DEV_PKGS="libsdl1.2-dev:armel libsdl-image1.2-dev:armel libgtest-dev:armel zlib1g-dev:armel libpng-dev:armel libjpeg62-turbo-dev:armel"
+RT_ROOTS="libsdl1.2debian:armel libsdl-image1.2:armel libstdc++6:armel"
 mkdir -p "$WORK"
-[ -f "$STAMP" ] && exit 0
+# The stamp holds the package lists: a sysroot made from other lists is made again.
+ready() { [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$DEV_PKGS $RT_ROOTS" ]; }
+ready && exit 0
 
 skip() { echo "ARM run skipped: $*"; exit 77; }
 fail() { echo "ARM run FAILED: $*"; exit 1; }
 
 exec 9> "$WORK/sysroot.lock"
 flock 9
-[ -f "$STAMP" ] && exit 0
+ready && exit 0
 command -v dpkg > /dev/null && command -v apt-get > /dev/null || skip "no apt-get/dpkg to fetch the armel packages"
 
-DEV_PKGS="libsdl1.2-dev:armel libsdl-image1.2-dev:armel libgtest-dev:armel zlib1g-dev:armel libjpeg62-turbo-dev:armel libpng-dev:armel"
-RT_ROOTS="libsdl1.2debian:armel libsdl-image1.2:armel libstdc++6:armel"
 echo "== building the armel sysroot in $SYSROOT"
 if ! apt-cache show libsdl1.2-dev:armel > /dev/null 2>&1; then
   if [ "$(id -u)" = 0 ]; then
@@ -48,5 +50,5 @@ for deb in "$SYSROOT"/debs/*.deb; do
 done
 # The cross compiler's own sanitizer runtimes, for the UBSan build.
 cp -a /usr/$TRIPLET/lib/libubsan.so* /usr/$TRIPLET/lib/libatomic.so* "$SYSROOT/root/lib/$TRIPLET/" 2>/dev/null
-touch "$STAMP"
+echo "$DEV_PKGS $RT_ROOTS" > "$STAMP"
 exit 0

@@ -6,7 +6,8 @@
 #                                    (-std=gnu++98), ARMv4T code, no PIE
 #   DIR/bin/PREFIX{ar,ranlib,strip,nm,objdump,readelf,ld,as}
 #   DIR/bin/sdl-config               the library pack's script (no .pc files)
-#   DIR/include/SDL, DIR/lib         SDL 1.2, SDL_image 1.2, zlib, libpng and libjpeg from the sysroot
+#   DIR/include/SDL, DIR/lib         SDL 1.2, SDL_image 1.2, libpng, libjpeg and zlib
+#                                    from the sysroot
 #   DIR/glibc-2.3.6/features.h       code that asks the C library's version
 #                                    (__GLIBC_PREREQ) is told 2.3, as on the
 #                                    console, so calls guarded by it stay out
@@ -61,14 +62,15 @@ done
 # root, so the pack's points at the shared library itself.
 ln -s "$(readlink -f "$ROOTFS/lib/$TRIPLET/libz.so.1")" "$DIR/lib/libz.so"
 ln -s "$LIBS/libz.a" "$DIR/lib/libz.a"
-# libpng and libjpeg, which the viewer calls itself (the pack's are libpng
-# 1.2 and libjpeg 6b; the sysroot's have the same API).
+# libpng and libjpeg likewise: the headers at the top of include/, shared
+# and static libraries in lib/.
 for header in png.h pngconf.h pnglibconf.h jpeglib.h jmorecfg.h jerror.h; do
-  ln -s "$ROOTFS/usr/include/$header" "$DIR/include/$header"
+  ln -s "$(readlink -f "$ROOTFS/usr/include/$header")" "$DIR/include/$header"
 done
 ln -s "$ROOTFS/usr/include/$TRIPLET/jconfig.h" "$DIR/include/jconfig.h"
-for lib in "$LIBS"/libpng* "$LIBS"/libjpeg*; do
-  ln -s "$(readlink -f "$lib")" "$DIR/lib/$(basename "$lib")"
+for lib in png16 jpeg; do
+  ln -s "$(readlink -f "$LIBS/lib$lib.so")" "$DIR/lib/lib$lib.so"
+  ln -s "$LIBS/lib$lib.a" "$DIR/lib/lib$lib.a"
 done
 cat > "$DIR/bin/sdl-config" <<EOF
 #!/bin/sh
