@@ -14,20 +14,12 @@
 
 #include "app/settings.h"
 #include "harness.h"
+#include "run_folder_fixture.h"
 
 namespace {
 
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public InRunFolder {
  protected:
-  void SetUp() override {
-    run_ = harness::Make();
-    ASSERT_EQ(getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(chdir(run_.run.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    harness::Remove(run_);
-  }
   void Put(const std::string& bytes) { harness::WriteFile(run_.run + "/zentora.sav", bytes); }
   // Into the working folder, whichever it is now.
   void Put(const std::string& bytes, const char* name) {
@@ -41,8 +33,6 @@ class SettingsFile : public ::testing::Test {
     return lstat(name, &st) == 0;
   }
   std::string Get() { return harness::ReadFile(run_.run + "/zentora.sav"); }
-  harness::Run run_;
-  char old_[4096];
 };
 
 struct LoadCase {

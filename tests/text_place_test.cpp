@@ -9,21 +9,13 @@
 #include <string>
 
 #include "harness.h"
+#include "run_folder_fixture.h"
 #include "viewer/text_place.h"
 
 namespace {
 
-class PlaceFile : public ::testing::Test {
+class PlaceFile : public InRunFolder {
  protected:
-  void SetUp() override {
-    run_ = harness::Make();
-    ASSERT_EQ(getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(chdir(run_.run.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    harness::Remove(run_);
-  }
   static TextPlace At(long long top) {
     TextPlace p;
     p.size = 1000;
@@ -40,8 +32,6 @@ class PlaceFile : public ::testing::Test {
     return FindPlace(path.c_str(), 1000, 77, &p) ? p.top : -1;
   }
   std::string Bytes() { return harness::ReadFile(run_.run + "/zentora.pos"); }
-  harness::Run run_;
-  char old_[4096];
 };
 
 TEST_F(PlaceFile, KeepsTheLastTextsFirst) {
