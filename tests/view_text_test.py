@@ -161,6 +161,7 @@ CASES = [
     ("UTF-8 cut at the end", (JA + "\n").encode() + "あ".encode()[:2], [JA, "〓〓"], "UTF-8"),
     ("UTF-8 of JIS X 0208 variants", (JIS + "\n").encode(), [TWINS], "UTF-8"),
     ("EUC-JP", JA.encode("euc_jp") + b"\n" + "ｱｲｳ".encode("euc_jp") + b"\n", [JA, "ｱｲｳ"], "EUC"),
+    ("EUC-JP with ASCII among its kanji", ("1: " + JA + " (a)\n").encode("euc_jp"), ["1: " + JA + " (a)"], "EUC"),
     ("EUC-JP of JIS X 0208 variants", b"\xa1\xc1\xa1\xc2\xa1\xdd\xa1\xbd\xa1\xf1\xa1\xf2\xa2\xcc\n", [TWINS], "EUC"),
     ("Shift-JIS", JA.encode("cp932") + b"\n", [JA], "SJIS"),
     ("Shift-JIS of the Windows twins", (TWINS + "\n").encode("cp932"), [TWINS], "SJIS"),

@@ -189,6 +189,10 @@ int EucSequence(const unsigned char* p, size_t avail, int* need) {
 }
 
 void DecodeEuc(const unsigned char* p, size_t avail, TextUnit* u) {
+  if (p[0] < 0x80) {
+    Single(u, 1, p[0]);  // ASCII is itself in EUC-JP
+    return;
+  }
   int need;
   int n = EucSequence(p, avail, &need);
   if (n == 0) {
