@@ -110,7 +110,7 @@ struct PngLayout {
 // What the atlas may be: far above font.dat (384 x 2834, 148 KB) and within
 // what Decodable takes, so no picture bigger than the row decoder's is
 // handed to SDL_image either.
-const PngLimits kAtlasLimits = {16384, 65535, 32UL << 20, static_cast<unsigned long long>(kMaxHeld), 0};
+const PngLimits kAtlasLimits = {16384, 65535, 32UL << 20, 0, 0};
 
 // Checks buf with the one PNG check, the image data's CRCs left out when
 // dataCrcs is false (the index's sums check that data then). False with
@@ -726,7 +726,14 @@ bool LoadFontAtlas() {
   }
   struct stat st;
   if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxHeld) {
-    // Too big to hold: SDL_image reads it as it comes.
+    // Too big to hold: SDL_image reads it as it comes, once it is checked
+    // whole (SDL_image's reader would wait for ever on a file cut short).
+    PngFacts facts;
+    if (PngCheckStream(f, &kAtlasLimits, &facts) != PngOk) {
+      fclose(f);
+      SDL_SetError("%s", facts.reason);
+      return false;
+    }
     SDL_RWops* rw = SDL_RWFromFP(f, 1);
     if (rw == NULL) fclose(f);
     return LoadWhole(rw);
