@@ -754,9 +754,9 @@ bool LoadFontAtlas() {
     SDL_SetError("cannot be read");
     return false;
   }
-  // Every chunk is checked before anything is read from it, the image data
-  // by the index's sums once it is joined when the index is followed; else
-  // by its CRCs, in a second check.
+  // Every chunk is checked before the atlas reads any: the image data by the
+  // index's sums when the index is followed (below), else by its CRCs in a
+  // second check.
   if (!CheckPng(held, n, false)) {
     fclose(f);
     free(held);
