@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxPixels = 320 * 240;
     limits.maxFileBytes = 4096;
   }
+  if (size > 0 && (data[0] & 2)) limits.skipDataCrcs = 1;
   PngFacts facts;
   int r = PngCheckBuffer(data, size, &limits, &facts);
   if (r < PngOk || r > PngUnreadable || facts.reason == NULL) abort();
@@ -29,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   }
   if (limits.maxWidth != 0 && (facts.width > limits.maxWidth || facts.height > limits.maxHeight)) abort();
+  // Leaving the image data's CRCs out only ever accepts more, with the same facts.
+  PngLimits skipping = limits;
+  skipping.skipDataCrcs = 1;
+  PngFacts skipped;
+  if (PngCheckBuffer(data, size, &skipping, &skipped) != PngOk || skipped.idatBytes != facts.idatBytes ||
+      skipped.endBytes != facts.endBytes) {
+    abort();
+  }
 
   static char path[] = "/tmp/png_check_fuzz_XXXXXX";
   static int fd = -1;

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (h.format == PicturePng) {
-    PngLimits limits = {static_cast<unsigned long>(kPictureMaxSide), static_cast<unsigned long>(kPictureMaxSide), 0, 0};
+    PngLimits limits = {static_cast<unsigned long>(kPictureMaxSide), static_cast<unsigned long>(kPictureMaxSide), 0, 0, 0};
     PngFacts facts;
     int fw, fh;
     if (fseek(f, 0, SEEK_SET) == 0 && PngCheckStream(f, &limits, &facts) == PngOk) {

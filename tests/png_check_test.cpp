@@ -55,7 +55,7 @@ std::string Grey(unsigned long w, unsigned long h, int level = 9) {
          Chunk("IDAT", Deflate(raw, level)) + Chunk("IEND", "");
 }
 
-const PngLimits kNoLimits = {0, 0, 0, 0};
+const PngLimits kNoLimits = {0, 0, 0, 0, 0};
 
 int Check(const std::string& bytes, const PngLimits& limits = kNoLimits) {
   PngFacts facts;
@@ -128,6 +128,68 @@ TEST(PngCheck, EveryFlippedByteIsRefused) {
   }
 }
 
+// Checks bytes from a buffer, and from a stream and a descriptor on a file
+// holding them after a few other bytes; all three must agree.
+int CheckEveryWay(const std::string& bytes, const PngLimits& limits) {
+  const int fromBuffer = Check(bytes, limits);
+  char path[] = "/tmp/png_check_XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  const std::string file = "prefix" + bytes;
+  EXPECT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  EXPECT_EQ(lseek(fd, 6, SEEK_SET), 6);
+  PngFacts facts;
+  EXPECT_EQ(PngCheckFd(fd, &limits, &facts), fromBuffer) << facts.reason;
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 6);
+  FILE* f = fdopen(fd, "rb");
+  EXPECT_NE(f, nullptr);
+  if (f != nullptr) {
+    EXPECT_EQ(fseek(f, 6, SEEK_SET), 0);
+    EXPECT_EQ(PngCheckStream(f, &limits, &facts), fromBuffer) << facts.reason;
+    EXPECT_EQ(ftell(f), 6);
+    fclose(f);
+  } else {
+    close(fd);
+  }
+  unlink(path);
+  return fromBuffer;
+}
+
+// A caller that checks the image data its own way (the glyph atlas, by its
+// sums) leaves the CRCs of the IDAT chunks out, and only those: a damaged
+// CRC of any other chunk is still refused, and so is a file cut short
+// anywhere. Two IDAT chunks, so the walk must stay in step past a skipped
+// one.
+TEST(PngCheck, SkippingDataCrcsLeavesOnlyTheIdatCrcsOut) {
+  std::string raw;
+  for (int y = 0; y < 6; ++y) raw += std::string(1, '\0') + std::string(6, static_cast<char>(y * 40));
+  const std::string z = Deflate(raw, 9);
+  const std::string chunks[] = {Header(6, 6, 8, 0), Chunk("tEXt", "a comment"), Chunk("IDAT", z.substr(0, 5)),
+                                Chunk("IDAT", z.substr(5)), Chunk("IEND", "")};
+  const bool isData[] = {false, false, true, true, false};
+  std::string png = kSignature;
+  std::vector<size_t> crcAt;
+  for (const std::string& c : chunks) {
+    png += c;
+    crcAt.push_back(png.size() - 1);
+  }
+  PngLimits skip = kNoLimits;
+  skip.skipDataCrcs = 1;
+  EXPECT_EQ(CheckEveryWay(png, skip), PngOk);
+  for (size_t i = 0; i < crcAt.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string bad = png;
+    bad[crcAt[i]] = static_cast<char>(bad[crcAt[i]] ^ 0x01);
+    EXPECT_EQ(CheckEveryWay(bad, skip), isData[i] ? PngOk : PngDamaged);
+    EXPECT_EQ(CheckEveryWay(bad, kNoLimits), PngDamaged);
+  }
+  PngFacts facts;
+  ASSERT_EQ(PngCheckBuffer(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &skip, &facts), PngOk);
+  EXPECT_EQ(facts.idatBytes, z.size());
+  EXPECT_EQ(facts.endBytes, png.size());
+  for (size_t n = 8; n < png.size(); ++n) EXPECT_EQ(Check(png.substr(0, n), skip), PngDamaged) << "cut at " << n;
+}
+
 struct LayoutCase {
   const char* name;
   std::string bytes;
@@ -178,11 +240,11 @@ TEST(PngCheck, CallersLimitsOnSidesPixelsAndFileBytes) {
     PngLimits limits;
     int result;
   } cases[] = {
-      {{40, 30, 1200, png.size()}, PngOk},
-      {{39, 0, 0, 0}, PngTooLarge},
-      {{0, 29, 0, 0}, PngTooLarge},
-      {{0, 0, 1199, 0}, PngTooLarge},
-      {{0, 0, 0, png.size() - 1}, PngTooLarge},
+      {{40, 30, 1200, png.size(), 0}, PngOk},
+      {{39, 0, 0, 0, 0}, PngTooLarge},
+      {{0, 29, 0, 0, 0}, PngTooLarge},
+      {{0, 0, 1199, 0, 0}, PngTooLarge},
+      {{0, 0, 0, png.size() - 1, 0}, PngTooLarge},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Check(png, c.limits), c.result) << c.limits.maxWidth << " " << c.limits.maxHeight << " "

@@ -643,6 +643,43 @@ TEST_F(StartDecode, OtherKindsOfPngAreDecodedWholeAtStart) {
   SDL_FreeSurface(interlacedAtlas);
 }
 
+// An atlas too big to hold (past 16 MB, here by a long comment) is read by
+// SDL_image as it streams, after the same check of the whole file: a
+// damaged comment, which libpng alone would pass over, is refused too.
+TEST_F(StartDecode, AtlasTooBigToHoldIsCheckedBeforeItStreams) {
+  const int h = 13 * 2;
+  const Bytes idat = Compress(Filtered(AtlasRows(h), 0));
+  const Bytes whole = MakePng(384, h, 8, 3, 0, kPalette, idat, {{"tEXt", Bytes(17u << 20, 'a')}});
+  const size_t commentCrc = 8 + 25 + 12 + kPalette.size() + 12 + (17u << 20) - 1;
+  struct Case {
+    const char* what;
+    size_t flip;  // a byte changed, or none
+    size_t cut;   // bytes cut from the end
+    bool loads;
+  };
+  const Case cases[] = {
+      {"whole", 0, 0, true},
+      {"the comment's CRC damaged", commentCrc, 0, false},
+      {"cut in the image data", 0, 12 + 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes png = whole;
+    if (c.flip != 0) png[c.flip] ^= 0x01;
+    png.resize(png.size() - c.cut);
+    WriteBytes("font.dat", png);
+    SDL_ClearError();
+    EXPECT_EQ(LoadFontAtlas(), c.loads) << SDL_GetError();
+    if (c.loads) {
+      ASSERT_NE(App.FontAtlas, nullptr);
+      EXPECT_EQ(App.FontAtlas->h, h);
+      FreeFontAtlas();
+    } else {
+      EXPECT_STRNE(SDL_GetError(), "");
+    }
+  }
+}
+
 // The skin in the screen's 16 bits: every pixel as SDL_ConvertSurface makes
 // it, for every value of every channel, four pixels at a time and the ones
 // left over at the end of a row.

@@ -12,6 +12,7 @@
 
 #include "app/context.h"
 #include "app/regular_file.h"
+#include "display/png_check.h"
 #include "display/text.h"
 #include "platform/platform.h"
 
@@ -103,55 +104,38 @@ struct PngLayout {
   unsigned long dataBytes;       // of all IDAT chunks
   unsigned long firstData;       // offset of the first IDAT's data
   bool plain;                    // IHDR, PLTE, ceLL, IDAT (one run of them), IEND, nothing else
-  bool dataCrcSkipped;           // the IDAT CRCs are left to the index's check of the data
   unsigned long dataRunEnd;      // offset of the chunk after the last IDAT
 };
 
-// Walks the chunks of buf: every CRC must hold, IHDR must come first, IEND
-// must be there. False with SDL's error set when the file is not a PNG, is
-// cut short or has any chunk damaged. After an index chunk the CRCs of the
-// image data are not computed (dataCrcSkipped): the index's own check of
-// the data is a few times cheaper, and CheckDataCrcs computes them when the
-// index cannot be used.
-bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// What the atlas may be: far above font.dat (384 x 2834, 148 KB) and within
+// what Decodable takes, so no picture bigger than the row decoder's is
+// handed to SDL_image either.
+const PngLimits kAtlasLimits = {16384, 65535, 32UL << 20, 0, 0};
+
+// Checks buf with the one PNG check, the image data's CRCs left out when
+// dataCrcs is false (the index's sums check that data then). False with
+// SDL's error set when it is refused.
+bool CheckPng(const unsigned char* buf, unsigned long n, bool dataCrcs) {
+  PngLimits limits = kAtlasLimits;
+  limits.skipDataCrcs = dataCrcs ? 0 : 1;
+  PngFacts facts;
+  if (PngCheckBuffer(buf, n, &limits, &facts) == PngOk) return true;
+  SDL_SetError("%s", facts.reason);
+  return false;
+}
+
+// Where the chunks of buf, which CheckPng accepted, lie: a walk from chunk
+// to chunk up to IEND, which the check has found within the buffer.
+void FindChunks(const unsigned char* buf, PngLayout* png) {
   memset(png, 0, sizeof *png);
   png->plain = true;
-  if (n < 8 || memcmp(buf, kSignature, 8) != 0) {
-    SDL_SetError("not a PNG image");
-    return false;
-  }
-  unsigned long at = 8;
-  bool sawHeader = false, sawData = false, lastWasData = false;
-  for (;;) {
-    if (n - at < 12) {
-      SDL_SetError("the file is cut short");
-      return false;
-    }
+  bool sawData = false, lastWasData = false;
+  for (unsigned long at = 8;;) {
     const unsigned long len = Be32(buf + at);
     const unsigned char* type = buf + at + 4;
-    if (len > n - at - 12) {
-      SDL_SetError("the file is cut short");
-      return false;
-    }
     const unsigned char* data = type + 4;
     const bool isData = memcmp(type, "IDAT", 4) == 0;
-    if (isData && png->indexBytes >= kIndexHead + 4) {
-      png->dataCrcSkipped = true;
-    } else {
-      uLong crc = crc32(0L, Z_NULL, 0);
-      crc = crc32(crc, type, static_cast<uInt>(len + 4));
-      if ((crc & 0xFFFFFFFFUL) != Be32(data + len)) {
-        SDL_SetError("a chunk is damaged (its CRC does not match)");
-        return false;
-      }
-    }
-    const bool header = memcmp(type, "IHDR", 4) == 0;
-    if (header == sawHeader || (header && len != 13)) {
-      SDL_SetError("not a PNG image (its header)");
-      return false;
-    }
-    if (header) {
+    if (memcmp(type, "IHDR", 4) == 0) {
       png->width = Be32(data);
       png->height = Be32(data + 4);
       png->depth = data[8];
@@ -159,7 +143,6 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
       png->compression = data[10];
       png->filter = data[11];
       png->interlace = data[12];
-      sawHeader = true;
     } else if (isData) {
       if (sawData && !lastWasData) png->plain = false;
       if (!sawData) png->firstData = static_cast<unsigned long>(data - buf);
@@ -167,7 +150,7 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
       png->dataRunEnd = at + 12 + len;
       sawData = true;
     } else if (memcmp(type, "IEND", 4) == 0) {
-      break;
+      return;
     } else if (memcmp(type, "PLTE", 4) == 0 && png->palette == NULL) {
       png->palette = data;
       png->paletteBytes = len;
@@ -178,28 +161,6 @@ bool ReadChunks(const unsigned char* buf, unsigned long n, PngLayout* png) {
       png->plain = false;
     }
     lastWasData = isData;
-    at += 12 + len;
-  }
-  if (!sawData) {
-    SDL_SetError("the file holds no image data");
-    return false;
-  }
-  return true;
-}
-
-// The CRCs of the image data chunks of buf, whose chunks ReadChunks walked.
-bool CheckDataCrcs(const unsigned char* buf) {
-  for (unsigned long at = 8;;) {
-    const unsigned long len = Be32(buf + at);
-    const unsigned char* type = buf + at + 4;
-    if (memcmp(type, "IEND", 4) == 0) return true;
-    if (memcmp(type, "IDAT", 4) == 0) {
-      uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(len + 4));
-      if ((crc & 0xFFFFFFFFUL) != Be32(type + 4 + len)) {
-        SDL_SetError("a chunk is damaged (its CRC does not match)");
-        return false;
-      }
-    }
     at += 12 + len;
   }
 }
@@ -765,7 +726,14 @@ bool LoadFontAtlas() {
   }
   struct stat st;
   if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxHeld) {
-    // Too big to hold: SDL_image reads it as it comes.
+    // Too big to hold: SDL_image reads it as it comes, once it is checked
+    // whole (SDL_image's reader would wait for ever on a file cut short).
+    PngFacts facts;
+    if (PngCheckStream(f, &kAtlasLimits, &facts) != PngOk) {
+      fclose(f);
+      SDL_SetError("%s", facts.reason);
+      return false;
+    }
     SDL_RWops* rw = SDL_RWFromFP(f, 1);
     if (rw == NULL) fclose(f);
     return LoadWhole(rw);
@@ -786,16 +754,18 @@ bool LoadFontAtlas() {
     SDL_SetError("cannot be read");
     return false;
   }
-  if (!ReadChunks(held, n, &png)) {
+  // Every chunk is checked before the atlas reads any: the image data by the
+  // index's sums when the index is followed (below), else by its CRCs in a
+  // second check.
+  if (!CheckPng(held, n, false)) {
     fclose(f);
     free(held);
     return false;
   }
-  // The image data is checked by the index's sums once it is joined, when
-  // the index is followed; else by its CRCs, now.
+  FindChunks(held, &png);
   const bool decodable = Decodable(png, held);
-  const bool bySums = png.dataCrcSkipped && decodable && ReadIndex(png);
-  if (png.dataCrcSkipped && !bySums && !CheckDataCrcs(held)) {
+  const bool bySums = decodable && ReadIndex(png);
+  if (!bySums && !CheckPng(held, n, true)) {
     fclose(f);
     free(held);
     return false;

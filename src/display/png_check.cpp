@@ -40,6 +40,20 @@ bool Read(Source* src, unsigned char* out, unsigned long n) {
   return true;
 }
 
+// Moves past n bytes at src->pos without reading them; the caller knows
+// they lie within the file.
+bool Skip(Source* src, unsigned long n) {
+  if (n > src->size - src->pos) return false;
+  if (src->buf == NULL) {
+    if (src->f != NULL ? fseeko(src->f, static_cast<off_t>(n), SEEK_CUR) != 0
+                       : lseek(src->fd, static_cast<off_t>(n), SEEK_CUR) < 0) {
+      return false;
+    }
+  }
+  src->pos += n;
+  return true;
+}
+
 unsigned long Be32(const unsigned char* p) {
   return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
          (static_cast<unsigned long>(p[2]) << 8) | static_cast<unsigned long>(p[3]);
@@ -108,22 +122,27 @@ int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
     if (!sawHeader && !isHeader) return Refuse(facts, PngDamaged, "IHDR not first");
     if (sawHeader && isHeader) return Refuse(facts, PngDamaged, "a second IHDR");
 
-    // The CRC covers the type and the data; IHDR's data is kept to read.
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, type, 4);
-    unsigned long left = len;
     unsigned char header[13];
     memset(header, 0, sizeof header);  // an optimised build cannot tell it is read only once filled
-    while (left > 0) {
-      unsigned long n = left < sizeof block ? left : static_cast<unsigned long>(sizeof block);
-      if (!Read(src, block, n)) return Refuse(facts, PngDamaged, "a chunk cut short");
-      if (isHeader && len == 13) memcpy(header, block, 13);
-      crc = crc32(crc, block, static_cast<uInt>(n));
-      left -= n;
+    if (isData && limits->skipDataCrcs) {
+      // The caller checks the image data itself: its bytes are not read.
+      if (!Skip(src, len + 4UL)) return Refuse(facts, PngDamaged, "a chunk cut short");
+    } else {
+      // The CRC covers the type and the data; IHDR's data is kept to read.
+      uLong crc = crc32(0L, Z_NULL, 0);
+      crc = crc32(crc, type, 4);
+      unsigned long left = len;
+      while (left > 0) {
+        unsigned long n = left < sizeof block ? left : static_cast<unsigned long>(sizeof block);
+        if (!Read(src, block, n)) return Refuse(facts, PngDamaged, "a chunk cut short");
+        if (isHeader && len == 13) memcpy(header, block, 13);
+        crc = crc32(crc, block, static_cast<uInt>(n));
+        left -= n;
+      }
+      unsigned char stored[4];
+      if (!Read(src, stored, 4)) return Refuse(facts, PngDamaged, "a chunk cut short");
+      if ((crc & 0xFFFFFFFFUL) != Be32(stored)) return Refuse(facts, PngDamaged, "a chunk's CRC is wrong");
     }
-    unsigned char stored[4];
-    if (!Read(src, stored, 4)) return Refuse(facts, PngDamaged, "a chunk cut short");
-    if ((crc & 0xFFFFFFFFUL) != Be32(stored)) return Refuse(facts, PngDamaged, "a chunk's CRC is wrong");
 
     if (sawData && !isData) dataEnded = true;
     if (isHeader) {

@@ -18,6 +18,11 @@
 //    zeros is refused;
 //  - a file whose bytes up to the end of IEND exceed maxFileBytes (0 = none),
 //    so a caller that reads the checked bytes whole knows its cost first.
+// skipDataCrcs (0 = no) leaves the CRCs of the IDAT chunks unchecked, their
+// bytes unread: only a caller that checks the image data another way before
+// decoding it may set it (the font atlas, by the sums of its index chunk,
+// which cost a few times less than the CRC at every start). Every other
+// chunk's CRC is still checked.
 // Bytes after IEND are ignored. Time is one pass over the file; memory is a
 // 4 KB buffer on the stack.
 #pragma once
@@ -36,6 +41,7 @@ enum PngCheckResult {
 struct PngLimits {
   unsigned long maxWidth, maxHeight;
   unsigned long long maxPixels, maxFileBytes;
+  int skipDataCrcs;
 };
 
 struct PngFacts {

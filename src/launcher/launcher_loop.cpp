@@ -39,7 +39,7 @@ const int kEdgeX = 312;  // the glyph landing here would wrap: erased
 const int kIconX = 180;
 const int kIconSize = 32;
 // An icon shows 32 x 32 pixels; up to 256 x 256 is taken (256 KB decoded).
-const PngLimits kIconLimits = {256, 256, 256UL * 256, 1UL << 20};
+const PngLimits kIconLimits = {256, 256, 256UL * 256, 1UL << 20, 0};
 const Uint32 kEmptyMessageMs = 2500;
 
 struct LauncherRoot {

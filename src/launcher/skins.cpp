@@ -17,7 +17,7 @@ namespace {
 
 // A skin fills the 320 x 240 screen; twice its sides still fit the console's
 // memory once decoded (640 x 480 x 4 bytes = 1.2 MB).
-const PngLimits kSkinLimits = {640, 480, 640UL * 480, 4UL << 20};
+const PngLimits kSkinLimits = {640, 480, 640UL * 480, 4UL << 20, 0};
 
 const int kSkinPathBuf = 50;  // "./skin/" + name of at most 42 bytes + NUL
 
