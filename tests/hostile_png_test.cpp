@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "png_bytes.h"
 
 namespace {
 
-std::string Be32(unsigned long v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-  return s;
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  std::string body = type + data;
-  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), body.size());
-  return Be32(data.size()) + body + Be32(crc);
-}
+using pngbytes::Be32;
+using pngbytes::Chunk;
 
 // A w x h RGB picture of one colour, its rows compressed a row at a time
 // (no picture here needs them all in memory), then extraZeros compressed
