@@ -118,15 +118,13 @@ TEST_F(PlaceFile, WhatIsNotOursIsLeftAlone) {
   KeepPlace("/mnt/sd/a", &p);
   EXPECT_EQ(Top("/mnt/sd/a"), -1);
   ASSERT_EQ(rmdir("zentora.pos"), 0);
-  // A file its owner made read-only keeps its bytes (root may write anyway).
+  // A file its owner made read-only keeps its bytes, whoever runs (root too).
   KeepPlace("/mnt/sd/a", &p);
   const std::string kept = Bytes();
   ASSERT_EQ(chmod("zentora.pos", 0444), 0);
   TextPlace q = At(90);
   KeepPlace("/mnt/sd/a", &q);
-  if (geteuid() != 0) {
-    EXPECT_EQ(Bytes(), kept);
-  }
+  EXPECT_EQ(Bytes(), kept);
   // The leftover of a save cut short is replaced, not a reason to fail.
   ASSERT_EQ(chmod("zentora.pos", 0644), 0);
   harness::WriteFile(run_.run + "/zentora.pos.new", "half");

@@ -10,44 +10,10 @@
 #include <unistd.h>
 
 #include "app/regular_file.h"
+#include "app/write_beside.h"
 #include "platform/platform.h"
 
 namespace {
-
-// Written beside the file and renamed over it, so a power cut while saving
-// leaves the old settings or the new ones, never an empty file. The new file
-// is made exclusively and never through a link, so nothing planted under its
-// name is written. It takes the old file's owner and permission bits. Only
-// "zentora.sav.new" in the working folder is known to be ours when a power
-// cut left it; beside a linked file, a name ending in ".new" may be a user's
-// file, so it is never removed there.
-bool WriteBeside(const char* path, const unsigned char* bytes, const struct stat* old, bool linked) {
-  char temp[PATH_MAX + 8];
-  int n = snprintf(temp, sizeof temp, "%s.new", path);
-  if (n < 0 || n >= static_cast<int>(sizeof temp)) return false;
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY;
-  int fd = open(temp, flags, 0666);
-  if (fd < 0 && errno == EEXIST && !linked) {
-    // A plain file there is the leftover of a save that a power cut
-    // interrupted: ours to remove. Anything else is left alone.
-    struct stat st;
-    if (lstat(temp, &st) == 0 && S_ISREG(st.st_mode) && unlink(temp) == 0) fd = open(temp, flags, 0666);
-  }
-  if (fd < 0) return false;
-  if (old != NULL) {
-    // Only root may give a file away, and a FAT card keeps neither: a
-    // failure here costs nothing but the attributes.
-    int ignored = fchown(fd, old->st_uid, old->st_gid);
-    ignored = fchmod(fd, old->st_mode & 0777);
-    (void)ignored;
-  }
-  bool ok = write(fd, bytes, 3) == 3;
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp, path) == 0) return true;
-  unlink(temp);
-  return false;
-}
 
 // The plain rewrite, for when no new file can be made (a full card, a folder
 // under the new file's name): the three bytes go over the old ones, which
@@ -128,7 +94,7 @@ void SaveSettings(int language, int mode, int skin) {
     close(fd);
   }
   const struct stat* keep = exists && S_ISREG(old.st_mode) ? &old : NULL;
-  bool saved = path != NULL && WriteBeside(path, bytes, keep, path != kSettingsFile);
+  bool saved = path != NULL && WriteBeside(path, bytes, 3, keep, path != kSettingsFile);
   if (!saved) saved = WriteInPlace(file, bytes);
   if (!saved) return;
   plat::Trace("save\t%d\t%d\t%d", bytes[0], bytes[1], bytes[2]);

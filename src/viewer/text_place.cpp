@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/write_beside.h"
+
 namespace {
 
 // The file: a magic line, then records of the path (zero-filled) and six
@@ -69,33 +71,6 @@ void WriteRecord(unsigned char* r, const char* path, const TextPlace* place) {
   for (int i = 0; i < kNumbers; ++i) PutNumber(r + kPathField + 8 * i, numbers[i]);
 }
 
-// Written beside and renamed over the old file. The new file is made
-// exclusively and never through a link; a leftover plain file of an
-// interrupted save is ours to remove.
-bool WriteBeside(const unsigned char* bytes, int n) {
-  char temp[32];
-  snprintf(temp, sizeof temp, "%s.new", kPlaceFile);
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY;
-  int fd = open(temp, flags, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    struct stat st;
-    if (lstat(temp, &st) == 0 && S_ISREG(st.st_mode) && unlink(temp) == 0) fd = open(temp, flags, 0666);
-  }
-  if (fd < 0) return false;
-  bool ok = true;
-  for (int done = 0; ok && done < n;) {
-    ssize_t w = write(fd, bytes + done, static_cast<size_t>(n - done));
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += static_cast<int>(w);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp, kPlaceFile) == 0) return true;
-  unlink(temp);
-  return false;
-}
-
 }  // namespace
 
 bool FindPlace(const char* path, long long size, long long mtime, TextPlace* place) {
@@ -120,11 +95,11 @@ bool FindPlace(const char* path, long long size, long long mtime, TextPlace* pla
 void KeepPlace(const char* path, const TextPlace* place) {
   if (path[0] == '\0' || strlen(path) > static_cast<size_t>(kPlacePathMax)) return;
   // A link or anything but a regular file under the name is not ours.
-  // A file this process may not write (made read-only by its owner) is left
-  // as it is too.
+  // A file made read-only (no write bit for anyone) is left as it is, even
+  // by root, as the settings are; so is one this process may not write.
   struct stat st;
   if (lstat(kPlaceFile, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return;
     int fd = open(kPlaceFile, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) return;
     close(fd);
@@ -145,5 +120,5 @@ void KeepPlace(const char* path, const TextPlace* place) {
   int n = static_cast<int>(sizeof kMagic) + kept * kRecord;
   // The same bytes need no writing (the card's writes are the dear part).
   if (count == kept && memcmp(g_old, g_new, static_cast<size_t>(n)) == 0) return;
-  WriteBeside(g_new, n);
+  WriteBeside(kPlaceFile, g_new, n, NULL, false);
 }

@@ -1,0 +1,15 @@
+// Rewriting a small file so that a power cut leaves the old bytes or the new
+// ones, never an empty or half-written file (the settings, the viewer's
+// memory of places).
+#pragma once
+
+#include <sys/stat.h>
+
+// Writes n bytes to "path.new", syncs it and renames it over path. The new
+// file is made exclusively and never through a link, so nothing planted under
+// its name is written. With old, it takes that file's owner and permission
+// bits. A plain file already under the new name is the leftover of a save a
+// power cut interrupted, and is removed, unless linked (path is the target of
+// a link: beside it, a name ending in ".new" may be a user's file). False when
+// anything failed; the new file is then gone and path untouched.
+bool WriteBeside(const char* path, const unsigned char* bytes, int n, const struct stat* old, bool linked);
