@@ -245,6 +245,19 @@ TEST_F(SettingsFile, LinkedSettingsNeverCostAUsersFile) {
 TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
   if (geteuid() != 0) GTEST_SKIP() << "saving as another user needs root";
   const uid_t kNobody = 65534;
+  // The ordinary user must reach the program: a build under a folder only
+  // root may enter (mktemp -d makes them 0700) cannot show anything here.
+  pid_t probe = fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+    _exit(access(ZENTORA_BINARY, X_OK) == 0 ? 0 : 5);
+  }
+  int probed = 0;
+  ASSERT_EQ(waitpid(probe, &probed, 0), probe);
+  if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0) {
+    GTEST_SKIP() << "an ordinary user cannot reach the program under " << ZENTORA_BINARY;
+  }
   struct Case {
     const char* name;
     mode_t mode;
@@ -416,6 +429,19 @@ TEST(SettingsLink, OnlyARegularTargetIsReadOrWritten) {
 TEST(SettingsReadOnly, KeptWhoeverRunsTheProgram) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   const uid_t kNobody = 65534;
+  // The ordinary user must reach the program: a build under a folder only
+  // root may enter (mktemp -d makes them 0700) cannot show anything here.
+  pid_t probe = fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+    _exit(access(ZENTORA_BINARY, X_OK) == 0 ? 0 : 5);
+  }
+  int probed = 0;
+  ASSERT_EQ(waitpid(probe, &probed, 0), probe);
+  if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0) {
+    GTEST_SKIP() << "an ordinary user cannot reach the program under " << ZENTORA_BINARY;
+  }
   struct Case {
     const char* name;
     mode_t mode;
