@@ -20,6 +20,7 @@
 #include "app/context.h"
 #include "display/font_atlas.h"
 #include "display/text.h"
+#include "display/texts.h"
 #include "harness.h"
 #include "launcher/skins.h"
 
@@ -474,6 +475,100 @@ TEST_F(StartDecode, DamagedRowOfCellsStaysSeeThroughAlone) {
             << "row " << y;
       }
     }
+    FreeFontAtlas();
+  }
+}
+
+Bytes Longer(Bytes b, size_t n) {
+  b.insert(b.end(), n, 0);
+  return b;
+}
+
+// font.dat with its glYF chunk's data replaced (its CRC made again).
+Bytes WithCellCopies(const Bytes& png, const Bytes& cells) {
+  Bytes out(png.begin(), png.begin() + 8);
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t len = static_cast<size_t>(png[at]) << 24 | static_cast<size_t>(png[at + 1]) << 16 |
+                       static_cast<size_t>(png[at + 2]) << 8 | png[at + 3];
+    const std::string type(png.begin() + static_cast<long>(at + 4), png.begin() + static_cast<long>(at + 8));
+    const Bytes data(png.begin() + static_cast<long>(at + 8), png.begin() + static_cast<long>(at + 8 + len));
+    Chunk(&out, type.c_str(), type == "glYF" ? cells : data);
+    at += 12 + len;
+  }
+  return out;
+}
+
+// The interface's own Japanese texts draw from the cells font.dat copies
+// into its glYF chunk: right after start they show as the whole atlas shows
+// them without a row of cells inflated (the idle passes still find every
+// row below the start rows waiting). A glYF chunk that does not hold
+// together (numbers out of order, beyond the picture, a length that does
+// not fit) is passed over: the rows are then decoded as the texts need
+// them, and the texts still show right.
+TEST_F(StartDecode, InterfaceTextsDrawFromCellCopiesWithoutTheirRows) {
+  const Bytes shipped = ReadBytes(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat");
+  Bytes cells;
+  for (size_t at = 8; at + 12 <= shipped.size();) {
+    const size_t len = static_cast<size_t>(shipped[at]) << 24 | static_cast<size_t>(shipped[at + 1]) << 16 |
+                       static_cast<size_t>(shipped[at + 2]) << 8 | shipped[at + 3];
+    if (memcmp(&shipped[at + 4], "glYF", 4) == 0) cells.assign(&shipped[at + 8], &shipped[at + 8] + len);
+    at += 12 + len;
+  }
+  ASSERT_GT(cells.size(), 2U + 41U * 2U) << "font.dat has no glYF chunk with two cells or more";
+  std::vector<const char*> texts;
+  texts.push_back(texts::StatusJa);
+  texts.push_back(texts::LauncherHeaderJa);
+  texts.push_back(texts::NoProgramsJa);
+  texts.push_back(texts::EditorHelpJa);
+  texts.push_back(texts::DialogHelpJa);
+  for (int i = 0; i < texts::kMessagesJaCount; ++i) texts.push_back(texts::MessagesJa[i]);
+  for (int i = 0; i < texts::kFilerHelpJaCount; ++i) texts.push_back(texts::FilerHelpJa[i]);
+  for (int i = 0; i < texts::kLauncherHelpJaCount; ++i) texts.push_back(texts::LauncherHelpJa[i]);
+  Bytes swapped = cells, beyond = cells;
+  std::swap_ranges(swapped.begin() + 2, swapped.begin() + 43, swapped.begin() + 43);  // first two cells swapped
+  beyond[2] = 0xFF;  // cell 65280 and more: past 218 rows of cells
+  struct Case {
+    const char* what;
+    Bytes png;
+    bool copies;
+  };
+  const Case cases[] = {
+      {"shipped font.dat", shipped, true},
+      {"cells out of order", WithCellCopies(shipped, swapped), false},
+      {"a cell beyond the picture", WithCellCopies(shipped, beyond), false},
+      {"cut inside its last cell", WithCellCopies(shipped, Bytes(cells.begin(), cells.end() - 4)), false},
+      {"four bytes more than the cells and their padding", WithCellCopies(shipped, Longer(cells, 4)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("font.dat", c.png);
+    SDL_Surface* whole = Whole();
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(LoadFontAtlas()) << SDL_GetError();
+    SDL_Surface* lazy = App.FontAtlas;
+    for (size_t t = 0; t < texts.size(); ++t) {
+      Bytes expected(240 * App.ScreenSurface->pitch);
+      App.FontAtlas = whole;
+      SDL_FillRect(App.ScreenSurface, nullptr, 0x1234);
+      DrawText(0, 0, texts[t]);
+      memcpy(expected.data(), App.ScreenSurface->pixels, expected.size());
+      App.FontAtlas = lazy;
+      SDL_FillRect(App.ScreenSurface, nullptr, 0x1234);
+      DrawText(0, 0, texts[t]);
+      ASSERT_EQ(memcmp(App.ScreenSurface->pixels, expected.data(), expected.size()), 0) << "text " << t;
+    }
+    EXPECT_EQ(AtlasRowsReady(App.FontAtlas), kStartRows);
+    int calls = 0;
+    while (DecodeSomeAtlasRows()) ASSERT_LT(++calls, 1000);
+    // Six rows of cells a call: every one of the 206 below the start rows
+    // was still waiting when the texts had been drawn from the copies.
+    if (c.copies) {
+      EXPECT_EQ(calls, (218 - 12 - 1) / 6);
+    } else {
+      EXPECT_LT(calls, (218 - 12 - 1) / 6);
+    }
+    ExpectSameAsWhole(whole);
+    SDL_FreeSurface(whole);
     FreeFontAtlas();
   }
 }

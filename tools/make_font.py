@@ -3,17 +3,24 @@
 (xfonts-mplus, mplus_j12r, JIS X 0208 encoded), via pcf2bdf.
 
 The atlas is a PNG of 12 x 13 cells, 32 to a row, on black (the colour key).
-It holds three colours, so its pixels take 2 bits. The deflate stream is
-fully flushed after each row of cells, and a private chunk "ceLL" (before
-the image data) gives where each row of cells starts in it: a reader can
-inflate any row of cells alone, and any PNG decoder still reads the file as
-an ordinary image (it skips the chunk). ceLL holds the pixel rows of a row
-of cells (2 bytes); a check of the image data chunk, cheaper to compute than
-its CRC: the sum of the chunk's 32-bit little-endian words (length, type,
-data and CRC; the last word padded with zero bytes) and the sum of those
-sums, modulo 2^32 (4 bytes each); then for each
-row of cells the offset of its first byte in the zlib stream of the image
-data (4 bytes each). All big-endian.
+It holds three colours, so its pixels take 2 bits. Each row of cells is a
+deflate block of its own on a byte boundary that refers to nothing before
+it, every block with the same Huffman code (so a reader builds its tables
+once; tools/deflate_blocks.py). Any PNG decoder reads the file as an
+ordinary image and skips the two private chunks before the image data:
+"ceLL" lets a reader inflate any row of cells alone. It holds the pixel rows
+of a row of cells (2 bytes); a check of the image data chunk, cheaper to
+compute than its CRC: the sum of the chunk's 32-bit little-endian words
+(length, type, data and CRC; the last word padded with zero bytes) and the
+sum of those sums, modulo 2^32 (4 bytes each); then for each row of cells
+the offset of its first byte in the zlib stream of the image data (4 bytes
+each). "glYF" holds copies of the cells that the interface's own texts
+(src/display/texts.txt) need below the rows of cells up to the last
+katakana, which a reader decodes at start: every interface text then shows
+without another row of cells inflated. It holds their count, then each
+cell's number and its 13 lines of packed pixels (3 bytes each, as they lie
+in the image's rows), then up to 3 zero bytes that put the image data chunk
+on a 4-byte boundary of the file. All big-endian.
 Cell numbering: the double-byte Shift-JIS characters that have a glyph (JIS
 X 0208 and the NEC special row, lead bytes 0x81-0xEA) in code order, cell p
 for the p-th of them up to the last hiragana, p + 1 from the first katakana
@@ -35,13 +42,23 @@ Standard library only; the output is byte for byte the same on every run.
 
 usage: make_font.py OUT.png [FONT.pcf.gz]
 """
+import os
 import re
 import struct
 import subprocess
 import sys
 import zlib
 
+import deflate_blocks
+import make_texts
+
 DEFAULT_FONT = "/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz"
+# The interface's own texts: their glyphs below the rows of cells a reader
+# decodes first are copied into the glYF chunk.
+TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "display", "texts.txt")
+# The rows of cells up to the last katakana (cell 378), which a reader
+# decodes at start anyway.
+START_CELL_ROWS = 378 // 32 + 1
 CELL_W, CELL_H, COLUMNS = 12, 13, 32
 # Lines of a cell that a row of text owns on screen.
 ROW_H = 12
@@ -52,6 +69,7 @@ FIRST_KATAKANA = 0x8340
 # Palette: 0 background (the colour key), 1 shadow, 2 glyph.
 PALETTE = [(0, 0, 0), (24, 24, 40), (248, 248, 240)]
 DEPTH = 2
+LITERAL_CODE_BITS, DISTANCE_CODE_BITS = 10, 8
 
 
 def glyph_codes():
@@ -143,19 +161,63 @@ def pack_row(indices):
     return bytes(out)
 
 
-def png(width, height, pixels):
-    """Unfiltered rows, zlib level 9, a full flush after each row of cells
-    (CELL_H pixel rows) and their offsets in the ceLL chunk."""
-    z = zlib.compressobj(9, zlib.DEFLATED, 15, 9, zlib.Z_DEFAULT_STRATEGY)
-    stream = bytearray()
-    offsets = []
-    for y in range(height):
-        if y % CELL_H == 0:
-            stream += z.flush(zlib.Z_FULL_FLUSH) if y > 0 else b""
-            # The first row of cells starts after the two zlib header bytes.
-            offsets.append(max(len(stream), 2))
-        stream += z.compress(b"\0" + pack_row(pixels[y * width:(y + 1) * width]))
-    stream += z.flush()
+def interface_cells(codes):
+    """Cells of the double-byte characters of the interface texts that lie
+    below the rows decoded at start, in order."""
+    rev = make_texts.reverse_table()
+    cell_of = {}
+    for p, code in enumerate(codes):
+        cell_of[code] = p if code < FIRST_KATAKANA else p + 1
+    cells = set()
+    for _, _, _, body in make_texts.parse(TEXTS):
+        for text, where in (body if isinstance(body, list) else [body]):
+            data = make_texts.encode(text, rev, where)
+            i = 0
+            while i < len(data):
+                if data[i] < 0x80 or 0xA0 <= data[i] < 0xE0:
+                    i += 1
+                    continue
+                cell = cell_of.get(data[i] << 8 | data[i + 1])
+                if cell is not None and cell // COLUMNS >= START_CELL_ROWS:
+                    cells.add(cell)
+                i += 2
+    return sorted(cells)
+
+
+def glyph_chunk(width, pixels, cells):
+    """glYF: the count of cells (2 bytes), then for each its number (2
+    bytes) and its CELL_H lines of packed pixels (CELL_W * DEPTH / 8 bytes
+    each, as they lie in the image's rows). Big-endian."""
+    out = struct.pack(">H", len(cells))
+    for cell in cells:
+        cx, cy = CELL_W * (cell % COLUMNS), CELL_H * (cell // COLUMNS)
+        out += struct.pack(">H", cell)
+        for y in range(cy, cy + CELL_H):
+            out += pack_row(pixels[y * width + cx:y * width + cx + CELL_W])
+    return out
+
+
+def png(width, height, pixels, cells):
+    """Unfiltered rows; each row of cells (CELL_H pixel rows) one deflate
+    block of the same Huffman code that refers to nothing before it, on a
+    byte boundary (tools/deflate_blocks.py), and their offsets in the ceLL
+    chunk."""
+    pieces = []
+    for y0 in range(0, height, CELL_H):
+        pieces.append(b"".join(b"\0" + pack_row(pixels[y * width:(y + 1) * width])
+                               for y in range(y0, min(y0 + CELL_H, height))))
+    # Codes of at most 10 bits (8 for distances): a reader's one-level tables.
+    body, starts = deflate_blocks.encode(pieces, LITERAL_CODE_BITS, DISTANCE_CODE_BITS)
+    raw = b"".join(pieces)
+    stream = b"\x78\xda" + body + struct.pack(">I", zlib.adler32(raw) & 0xFFFFFFFF)
+    # The first row of cells starts after the two zlib header bytes.
+    offsets = [2 + o for o in starts]
+    # Any inflater reads it whole, and each row of cells alone.
+    if zlib.decompress(stream) != raw:
+        sys.exit("make_font: the image data does not inflate to the rows")
+    for k, o in enumerate(offsets):
+        if zlib.decompressobj(-15).decompress(stream[o:])[:len(pieces[k])] != pieces[k]:
+            sys.exit("make_font: row of cells %d does not inflate alone" % k)
     # The check of the image data chunk (length, type, data and CRC): the sum
     # of its 32-bit little-endian words (the last padded with zero bytes) and
     # the sum of those sums, mod 2^32.
@@ -170,6 +232,11 @@ def png(width, height, pixels):
     out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, DEPTH, 3, 0, 0, 0))
     out += chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE))
     out += chunk(b"ceLL", index)
+    cells_data = glyph_chunk(width, pixels, cells)
+    # Zero bytes after the cells put the image data chunk on a 4-byte
+    # boundary of the file, where a reader sums its words with word loads.
+    cells_data += b"\0" * (-(len(out) + 12 + len(cells_data)) % 4)
+    out += chunk(b"glYF", cells_data)
     out += idat
     out += chunk(b"IEND", b"")
     return out
@@ -211,7 +278,7 @@ def main():
     if missing:
         sys.exit("make_font: no glyph for %d codes, first 0x%04X" % (len(missing), missing[0]))
     with open(sys.argv[1], "wb") as f:
-        f.write(png(width, height, pixels))
+        f.write(png(width, height, pixels, interface_cells(codes)))
 
 
 if __name__ == "__main__":

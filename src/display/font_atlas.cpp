@@ -12,6 +12,7 @@
 
 #include "app/context.h"
 #include "app/regular_file.h"
+#include "display/piece_inflate.h"
 #include "display/png_check.h"
 #include "display/text.h"
 #include "platform/platform.h"
@@ -101,6 +102,8 @@ struct PngLayout {
   unsigned long paletteBytes;
   const unsigned char* index;    // ceLL's data (where each row of cells starts), or NULL
   unsigned long indexBytes;
+  const unsigned char* cells;    // glYF's data (copies of the interface's cells), or NULL
+  unsigned long cellsBytes;
   unsigned long dataBytes;       // of all IDAT chunks
   unsigned long firstData;       // offset of the first IDAT's data
   bool plain;                    // IHDR, PLTE, ceLL, IDAT (one run of them), IEND, nothing else
@@ -157,6 +160,9 @@ void FindChunks(const unsigned char* buf, PngLayout* png) {
     } else if (memcmp(type, "ceLL", 4) == 0 && png->index == NULL && !sawData) {
       png->index = data;
       png->indexBytes = len;
+    } else if (memcmp(type, "glYF", 4) == 0 && png->cells == NULL && !sawData) {
+      png->cells = data;
+      png->cellsBytes = len;
     } else {
       png->plain = false;
     }
@@ -184,9 +190,9 @@ void DataSums(const unsigned char* p, unsigned long n, Uint32* sumOut, Uint32* s
     }
   } else {
     for (unsigned long i = 0; i < words; ++i) {
-      Uint32 w;
-      memcpy(&w, p + 4 * i, 4);
-      a += SDL_SwapLE32(w);
+      const unsigned char* q = p + 4 * i;
+      a += static_cast<Uint32>(q[0]) | static_cast<Uint32>(q[1]) << 8 | static_cast<Uint32>(q[2]) << 16 |
+           static_cast<Uint32>(q[3]) << 24;
       b += a;
     }
   }
@@ -220,6 +226,10 @@ unsigned char* JoinImageData(unsigned char* buf, const PngLayout& png) {
 
 // The most rows of cells an index may give; font.dat has 218.
 const int kMaxBlocks = 4096;
+// The most cells the glYF chunk may give; font.dat's has some 30.
+const int kMaxCopiedCells = 1024;
+// A cell's copy in glYF: its number and its lines of 2-bit pixels.
+const unsigned long kCopiedCellBytes = 2 + kCellH * (kCellW * 2 / 8);
 // The widest row this decoder takes, in bytes of its packed pixels.
 const int kMaxRowBytes = 16384;
 // Room for two of the widest rows with their filter bytes, or a few
@@ -260,6 +270,14 @@ struct LazyAtlas {
   unsigned char prev[kMaxRowBytes];
   int prevRow;
   Uint32 unpack4[256];  // 2 bits a pixel: a byte's four pixels
+  // With an index whose blocks fit batch: each block is inflated by
+  // InflatePiece, which keeps the Huffman code that every block of
+  // font.dat repeats.
+  bool pieces;
+  PieceInflater inflater;
+  // The cells copied from glYF into rows not decoded yet, ascending.
+  Uint16 copied[kMaxCopiedCells];
+  int copiedCount;
   // Without an index, once the rows decoded at start are done, the rest of
   // one IDAT chunk's data is read again from the open file as it is needed:
   // the file is not held while the atlas fills.
@@ -527,19 +545,31 @@ RowResult DecodeBlockHere(int b) {
   int end = first + g_lazy.blockRows;
   if (end > g_lazy.surface->h) end = g_lazy.surface->h;
   const bool aboveReady = b > 0 && g_lazy.state[b - 1] == kBlockDone;
-  const int n = g_lazy.rowBytes, line = n + 1, perCall = kBatchBytes / line;
+  const int n = g_lazy.rowBytes, line = n + 1;
+  // The whole block in one call when it is inflated on its own.
+  const int perCall = g_lazy.pieces ? g_lazy.blockRows : kBatchBytes / line;
   for (int row = first; row < end;) {
     const int m = end - row < perCall ? end - row : perCall;
     const char* why = "";
     const unsigned want = static_cast<unsigned>(m * line);
-    // With an index the stream is put in place again for the next row of
-    // cells, so what is inflated past the last rows of this one is not lost.
-    const bool last = row + m == end;
-    const unsigned room =
-        g_lazy.indexed && last && want + 258 <= static_cast<unsigned>(kBatchBytes) ? kBatchBytes : want;
+    bool ok;
     unsigned got = 0;
-    const bool ok = Inflate(g_lazy.batch, want, room, &got, &why);
-    if (got > want) g_lazy.nextRow = -1;
+    if (g_lazy.pieces) {
+      unsigned long out = 0;
+      const unsigned long at = g_lazy.offsets[b];
+      const char* failed = InflatePiece(&g_lazy.inflater, g_lazy.data + at, g_lazy.dataBytes - at, g_lazy.batch, want, &out);
+      ok = failed == NULL;
+      if (!ok) why = failed;
+      got = static_cast<unsigned>(out);
+    } else {
+      // With an index the stream is put in place again for the next row of
+      // cells, so what is inflated past the last rows of this one is not lost.
+      const bool last = row + m == end;
+      const unsigned room =
+          g_lazy.indexed && last && want + 258 <= static_cast<unsigned>(kBatchBytes) ? kBatchBytes : want;
+      ok = Inflate(g_lazy.batch, want, room, &got, &why);
+      if (got > want) g_lazy.nextRow = -1;
+    }
     // After an error, the rows inflated whole before it are kept.
     const int whole = ok ? m : static_cast<int>(got / line) < m ? static_cast<int>(got / line) : m;
     for (int i = 0; i < whole; ++i) {
@@ -588,7 +618,7 @@ void DecodeBlock(int b) {
     }
     return;
   }
-  if (g_lazy.nextRow != b * g_lazy.blockRows) Seek(b);
+  if (!g_lazy.pieces && g_lazy.nextRow != b * g_lazy.blockRows) Seek(b);
   if (DecodeBlockHere(b) != kRowNeedsAbove) return;
   // The blocks from the last one done above down to b, in order: each then
   // has the row above it.
@@ -596,7 +626,7 @@ void DecodeBlock(int b) {
   while (a > 0 && g_lazy.state[a - 1] == kBlockWaiting) --a;
   for (int k = a; k <= b && g_lazy.surface != NULL; ++k) {
     // In place after the block before, unless inflating it ran past its end.
-    if (g_lazy.nextRow != k * g_lazy.blockRows) Seek(k);
+    if (!g_lazy.pieces && g_lazy.nextRow != k * g_lazy.blockRows) Seek(k);
     RowResult r = DecodeBlockHere(k);
     if (r == kRowNeedsAbove) {
       // Only when the block above is damaged: what is filtered against it
@@ -641,6 +671,8 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
   g_lazy.blocksLeft = g_lazy.blocks;
   g_lazy.depth = png.depth;
   g_lazy.rowBytes = static_cast<int>((png.width * static_cast<unsigned long>(png.depth) + 7) / 8);
+  g_lazy.pieces = g_lazy.indexed && g_lazy.blockRows * (g_lazy.rowBytes + 1) <= kBatchBytes;
+  if (g_lazy.pieces) InitPieceInflater(&g_lazy.inflater);
   g_lazy.prevRow = -1;
   for (int v = 0; v < 256; ++v) {
     Uint8 four[4] = {static_cast<Uint8>(v >> 6), static_cast<Uint8>((v >> 4) & 3), static_cast<Uint8>((v >> 2) & 3),
@@ -669,7 +701,61 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
   return s;
 }
 
+// Copies the cells of glYF into the surface and notes them, when the atlas
+// is font.dat's kind (2 bits a pixel, 32 cells of 12 x 13 to a row, rows of
+// cells indexed) and the chunk is whole: cell numbers ascending and within
+// the picture. A chunk that is not is passed over; the rows are decoded as
+// they are needed then.
+void CopyCells(const PngLayout& png) {
+  g_lazy.copiedCount = 0;
+  if (png.cells == NULL || !g_lazy.indexed || g_lazy.depth != 2 || g_lazy.blockRows != kCellH ||
+      g_lazy.surface->w != kAtlasColumns * kCellW || png.cellsBytes < 2) {
+    return;
+  }
+  const unsigned long count = (static_cast<unsigned long>(png.cells[0]) << 8) | png.cells[1];
+  // Up to 3 zero bytes may follow the cells (they align the image data).
+  const unsigned long used = 2 + count * kCopiedCellBytes;
+  if (count > static_cast<unsigned long>(kMaxCopiedCells) || png.cellsBytes < used || png.cellsBytes > used + 3) return;
+  const unsigned long cells = static_cast<unsigned long>(g_lazy.blocks) * kAtlasColumns;
+  for (unsigned long i = 0; i < count; ++i) {
+    const unsigned char* e = png.cells + 2 + i * kCopiedCellBytes;
+    const unsigned long cell = (static_cast<unsigned long>(e[0]) << 8) | e[1];
+    if (cell >= cells || (i > 0 && cell <= g_lazy.copied[i - 1])) return;
+    g_lazy.copied[i] = static_cast<Uint16>(cell);
+  }
+  for (unsigned long i = 0; i < count; ++i) {
+    const unsigned char* line = png.cells + 2 + i * kCopiedCellBytes + 2;
+    const int cell = g_lazy.copied[i];
+    const int x = kCellW * (cell % kAtlasColumns), top = kCellH * (cell / kAtlasColumns);
+    for (int y = top; y < top + kCellH; ++y, line += 3) {
+      // 12 pixels from 3 bytes; a cell starts on a word (12-pixel cells).
+      Uint32* d = reinterpret_cast<Uint32*>(SurfaceRow(y) + x);
+      d[0] = g_lazy.unpack4[line[0]];
+      d[1] = g_lazy.unpack4[line[1]];
+      d[2] = g_lazy.unpack4[line[2]];
+    }
+  }
+  g_lazy.copiedCount = static_cast<int>(count);
+}
+
 }  // namespace
+
+bool AtlasCellReady(const SDL_Surface* atlas, int cell) {
+  if (atlas == NULL || atlas != g_lazy.surface) return true;
+  if (cell < 0) return false;
+  const int b = cell / kAtlasColumns;
+  if (g_lazy.blockRows == kCellH && b < g_lazy.blocks && g_lazy.state[b] != kBlockWaiting) return true;
+  int lo = 0, hi = g_lazy.copiedCount;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (g_lazy.copied[mid] < cell) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < g_lazy.copiedCount && g_lazy.copied[lo] == cell;
+}
 
 int AtlasRowsReady(const SDL_Surface* atlas) {
   return atlas != NULL && atlas == g_lazy.surface ? g_lazy.prefixRows : INT_MAX;
@@ -806,6 +892,7 @@ bool LoadFontAtlas() {
   const bool keptIndexed = App.ScreenSurface != NULL && IndexedBlackEntry(atlas, App.ScreenSurface) >= 0;
   g_failure[0] = '\0';
   DecodeAtlasRowsTo(atlas, keptIndexed ? kStartRows : atlas->h);
+  if (g_lazy.surface == atlas) CopyCells(png);
   if (g_failure[0] != '\0') {
     fclose(f);
     SDL_FreeSurface(atlas);

@@ -34,6 +34,10 @@ int AtlasRowsReady(const SDL_Surface* atlas);
 // stays see-through and is not tried again; without an index nothing after
 // it is decoded either, and all rows count as ready.
 int DecodeAtlasRows(const SDL_Surface* atlas, int top, int bottom);
+// Whether cell of atlas may be drawn without decoding its row of cells:
+// its row is decoded (or failed, see-through), or the file held a copy of
+// the cell (font.dat holds the cells of the interface's own texts).
+bool AtlasCellReady(const SDL_Surface* atlas, int cell);
 // DecodeAtlasRows(atlas, 0, bottom).
 int DecodeAtlasRowsTo(const SDL_Surface* atlas, int bottom);
 

@@ -135,7 +135,7 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
     }
     if (cell < 0) cell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
     const int sy = kCellH * (cell / kAtlasColumns);
-    if (sy + kCellH > ready) ready = DecodeAtlasRows(atlas, sy, sy + kCellH);
+    if (sy + kCellH > ready && !AtlasCellReady(atlas, cell)) ready = DecodeAtlasRows(atlas, sy, sy + kCellH);
     CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, x, y);
     if (x < left) left = x;
     if (x + kCellW > right) right = x + kCellW;

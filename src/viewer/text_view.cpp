@@ -127,7 +127,9 @@ void DrawLine(const ViewLine* line, int y, bool traced) {
     // Cell 0 is the blank of the space: nothing to copy.
     if (cell <= 0) continue;
     const int sy = kCellH * (cell / kAtlasColumns);
-    if (sy + kCellH > ready) ready = DecodeAtlasRows(App.FontAtlas, sy, sy + kCellH);
+    if (sy + kCellH > ready && !AtlasCellReady(App.FontAtlas, cell)) {
+      ready = DecodeAtlasRows(App.FontAtlas, sy, sy + kCellH);
+    }
     CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, line->x[i], y);
   }
   EndGlyphs(&copier);
