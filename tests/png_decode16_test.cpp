@@ -38,6 +38,17 @@ enum Damage {
   kDictionary,    // a zlib header asking for a preset dictionary
 };
 
+// What the rows hold.
+enum Content {
+  kNoise,  // random bytes under the rows' filters
+  kRuns,   // unfiltered: six colours (two alike once cut to the
+           // screen's bits, others that differ in one channel alone) in runs of
+           // 1 to 12 pixels, about half the rows the same as the row above (a
+           // skin's pattern), some of those but for their last byte
+  kSpots,  // unfiltered RGB: groups of four pixels of one colour, each
+           // other group with one of its pixels changed in one channel
+};
+
 struct Picture {
   const char* name;
   int w, h, colour, depth;
@@ -47,6 +58,7 @@ struct Picture {
   int level;            // deflate level (0: stored blocks)
   Damage damage;
   int expect;           // PngDecodeResult
+  Content content;
 };
 
 unsigned Next(unsigned* seed) {
@@ -79,7 +91,29 @@ std::string Make(const Picture& p) {
     int filter = p.filters[y % nFilters] - '0';
     if (p.damage == kBadFilter && y == p.h / 2) filter = 5;
     raw += static_cast<char>(filter);
-    if (p.colour == 3) {
+    if (p.content == kRuns) {
+      const size_t bytes = static_cast<size_t>(p.w) * channels;
+      if (y > 0 && Next(&seed) % 2 == 0) {
+        raw += raw.substr(raw.size() - 1 - bytes, bytes);
+        // Now and then one that differs in its very last byte.
+        if (Next(&seed) % 3 == 0) raw.back() = static_cast<char>(raw.back() ^ (p.colour == 3 ? 1 : 0x08));
+        continue;
+      }
+      const char kColours[6][3] = {{'\x10', '\x20', '\x30'}, {'\x11', '\x20', '\x30'}, {'\x18', '\x20', '\x30'},
+                                   {'\x10', '\x28', '\x30'}, {'\x10', '\x20', '\x38'}, {'\xF0', '\x08', '\x04'}};
+      for (int x = 0; x < p.w;) {
+        const unsigned k = Next(&seed) % 6;
+        const std::string c = p.colour == 3 ? std::string(1, static_cast<char>(k)) : std::string(kColours[k], 3);
+        for (int n = 1 + Next(&seed) % 12; n > 0 && x < p.w; --n, ++x) raw += c;
+      }
+    } else if (p.content == kSpots) {
+      for (int x = 0; x < p.w; ++x) {
+        const int group = x / 4, spot = group / 2 % 12;
+        std::string c("\x40\x40\x40", 3);
+        if (group % 2 == 1 && x % 4 == spot / 3) c[spot % 3] = '\x48';
+        raw += c;
+      }
+    } else if (p.colour == 3) {
       // Indices below the palette's length, whatever the filter makes of
       // them: only unfiltered rows are written for a short palette.
       const int per = 8 / p.depth;
@@ -121,37 +155,40 @@ std::string Make(const Picture& p) {
 }
 
 const Picture kPictures[] = {
-    {"RGB, no filter, odd width", 7, 5, 2, 8, "0", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, Sub", 9, 4, 2, 8, "1", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, Up", 9, 4, 2, 8, "2", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, Average", 9, 4, 2, 8, "3", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, Paeth", 41, 12, 2, 8, "4", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, every filter in turn", 13, 11, 2, 8, "0123443210", 0, 0, 6, kWhole, PngDecodeDone},
-    {"RGB, one pixel wide", 1, 6, 2, 8, "01234", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, one row", 5, 1, 2, 8, "4", 0, 0, 9, kWhole, PngDecodeDone},
-    {"RGB, stored blocks in 7-byte IDATs", 6, 5, 2, 8, "0213", 0, 7, 0, kWhole, PngDecodeDone},
-    {"RGB, in 1-byte IDATs", 5, 3, 2, 8, "4", 0, 1, 9, kWhole, PngDecodeDone},
-    {"indexed 8-bit, every filter", 11, 6, 3, 8, "012340", 256, 0, 9, kWhole, PngDecodeDone},
-    {"indexed 8-bit, no filter, a short palette", 11, 3, 3, 8, "0", 5, 0, 9, kWhole, PngDecodeDone},
-    {"indexed 4-bit, odd width", 13, 4, 3, 4, "0", 16, 0, 9, kWhole, PngDecodeDone},
-    {"indexed 2-bit, width not a whole byte", 7, 3, 3, 2, "0", 4, 0, 9, kWhole, PngDecodeDone},
-    {"indexed 1-bit, width not a whole byte", 11, 3, 3, 1, "0", 2, 0, 9, kWhole, PngDecodeDone},
-    {"indexed 1-bit, Sub and Paeth", 21, 4, 3, 1, "14", 2, 0, 9, kWhole, PngDecodeDone},
-    {"more data than rows", 6, 4, 2, 8, "1", 0, 0, 9, kExtraData, PngDecodeDone},
-    {"stream cut in its middle", 40, 10, 2, 8, "0", 0, 0, 0, kCutStream, PngDecodeRefused},
-    {"a byte short of the rows", 6, 4, 2, 8, "2", 0, 0, 9, kShortRows, PngDecodeRefused},
-    {"without its closing sum", 6, 4, 2, 8, "2", 0, 0, 9, kNoSum, PngDecodeRefused},
+    {"RGB, no filter, odd width", 7, 5, 2, 8, "0", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, Sub", 9, 4, 2, 8, "1", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, Up", 9, 4, 2, 8, "2", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, Average", 9, 4, 2, 8, "3", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, Paeth", 41, 12, 2, 8, "4", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, every filter in turn", 13, 11, 2, 8, "0123443210", 0, 0, 6, kWhole, PngDecodeDone, kNoise},
+    {"RGB, runs of colours and repeated rows", 37, 40, 2, 8, "0", 0, 0, 9, kWhole, PngDecodeDone, kRuns},
+    {"RGB, a pixel of four changed in one channel", 4 * 24 + 3, 2, 2, 8, "0", 0, 0, 9, kWhole, PngDecodeDone, kSpots},
+    {"indexed, runs and repeated rows", 37, 40, 3, 8, "0", 6, 0, 9, kWhole, PngDecodeDone, kRuns},
+    {"RGB, one pixel wide", 1, 6, 2, 8, "01234", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, one row", 5, 1, 2, 8, "4", 0, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"RGB, stored blocks in 7-byte IDATs", 6, 5, 2, 8, "0213", 0, 7, 0, kWhole, PngDecodeDone, kNoise},
+    {"RGB, in 1-byte IDATs", 5, 3, 2, 8, "4", 0, 1, 9, kWhole, PngDecodeDone, kNoise},
+    {"indexed 8-bit, every filter", 11, 6, 3, 8, "012340", 256, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"indexed 8-bit, no filter, a short palette", 11, 3, 3, 8, "0", 5, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"indexed 4-bit, odd width", 13, 4, 3, 4, "0", 16, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"indexed 2-bit, width not a whole byte", 7, 3, 3, 2, "0", 4, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"indexed 1-bit, width not a whole byte", 11, 3, 3, 1, "0", 2, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"indexed 1-bit, Sub and Paeth", 21, 4, 3, 1, "14", 2, 0, 9, kWhole, PngDecodeDone, kNoise},
+    {"more data than rows", 6, 4, 2, 8, "1", 0, 0, 9, kExtraData, PngDecodeDone, kNoise},
+    {"stream cut in its middle", 40, 10, 2, 8, "0", 0, 0, 0, kCutStream, PngDecodeRefused, kNoise},
+    {"a byte short of the rows", 6, 4, 2, 8, "2", 0, 0, 9, kShortRows, PngDecodeRefused, kNoise},
+    {"without its closing sum", 6, 4, 2, 8, "2", 0, 0, 9, kNoSum, PngDecodeRefused, kNoise},
     // The one difference, chosen: the sum is not computed (the chunks' CRCs
     // vouch for the bytes), so a writer's wrong sum does not hide the
     // picture its data holds. SDL_image refuses it.
-    {"a wrong closing sum", 6, 4, 2, 8, "4", 0, 0, 9, kWrongSum, PngDecodeDone},
-    {"never closed", 6, 4, 2, 8, "2", 0, 0, 9, kUnclosed, PngDecodeRefused},
-    {"a filter type 5", 6, 4, 2, 8, "3", 0, 0, 9, kBadFilter, PngDecodeRefused},
-    {"a zlib header of another method", 6, 4, 2, 8, "0", 0, 0, 9, kBadHeader, PngDecodeRefused},
-    {"a zlib header asking for a dictionary", 6, 4, 2, 8, "0", 0, 0, 9, kDictionary, PngDecodeRefused},
-    {"grey: SDL_image's", 6, 4, 0, 8, "0", 0, 0, 9, kWhole, PngDecodeNotHandled},
-    {"RGBA: SDL_image's", 6, 4, 6, 8, "0", 0, 0, 9, kWhole, PngDecodeNotHandled},
-    {"16-bit RGB: SDL_image's", 6, 4, 2, 16, "0", 0, 0, 9, kWhole, PngDecodeNotHandled},
+    {"a wrong closing sum", 6, 4, 2, 8, "4", 0, 0, 9, kWrongSum, PngDecodeDone, kNoise},
+    {"never closed", 6, 4, 2, 8, "2", 0, 0, 9, kUnclosed, PngDecodeRefused, kNoise},
+    {"a filter type 5", 6, 4, 2, 8, "3", 0, 0, 9, kBadFilter, PngDecodeRefused, kNoise},
+    {"a zlib header of another method", 6, 4, 2, 8, "0", 0, 0, 9, kBadHeader, PngDecodeRefused, kNoise},
+    {"a zlib header asking for a dictionary", 6, 4, 2, 8, "0", 0, 0, 9, kDictionary, PngDecodeRefused, kNoise},
+    {"grey: SDL_image's", 6, 4, 0, 8, "0", 0, 0, 9, kWhole, PngDecodeNotHandled, kNoise},
+    {"RGBA: SDL_image's", 6, 4, 6, 8, "0", 0, 0, 9, kWhole, PngDecodeNotHandled, kNoise},
+    {"16-bit RGB: SDL_image's", 6, 4, 2, 16, "0", 0, 0, 9, kWhole, PngDecodeNotHandled, kNoise},
 };
 
 // The screen formats: the console's, and two others through the general
@@ -236,8 +273,8 @@ TEST(PngDecode16, SamePixelsAsSdlImageOrRefusedAsThere) {
 // Kinds SDL_image shows keyed or blended, and screens without 16 bits, stay
 // SDL_image's.
 TEST(PngDecode16, OtherKindsAndScreensLeftToSdlImage) {
-  Picture rgb = {"", 6, 4, 2, 8, "0", 0, 0, 9, kWhole, 0};
-  Picture indexed = {"", 6, 4, 3, 8, "0", 4, 0, 9, kWhole, 0};
+  Picture rgb = {"", 6, 4, 2, 8, "0", 0, 0, 9, kWhole, 0, kNoise};
+  Picture indexed = {"", 6, 4, 3, 8, "0", 4, 0, 9, kWhole, 0, kNoise};
   auto withTrns = [](std::string png, const std::string& trns) {
     const size_t at = png.find("tEXt") - 4;
     return png.insert(at, Chunk("tRNS", trns));
@@ -274,7 +311,7 @@ TEST(PngDecode16, OtherKindsAndScreensLeftToSdlImage) {
 TEST(PngDecode16, LoadedFromAFileWithinItsLimit) {
   harness::Run run = harness::Make();
   SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
-  const Picture p = {"", 13, 11, 2, 8, "0123443210", 0, 0, 6, kWhole, 0};
+  const Picture p = {"", 13, 11, 2, 8, "0123443210", 0, 0, 6, kWhole, 0, kNoise};
   const std::string png = Make(p);
   SDL_Surface* want = OldWay(png, screen->format);
   ASSERT_NE(want, nullptr);

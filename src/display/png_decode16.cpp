@@ -1,5 +1,6 @@
 #include "display/png_decode16.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -127,11 +128,47 @@ bool Unfilter(int type, Uint8* row, const Uint8* above, unsigned long n, unsigne
   }
 }
 
+// Pixel words read from and written to byte buffers.
+typedef Uint32 __attribute__((__may_alias__)) Word;
+
 // A row of 8-bit RGB in the screen's format: each channel cut to its bits,
-// as SDL's conversion of a 24-bit picture does.
-void RgbRow(const Uint8* p, Uint16* q, int w, const SDL_PixelFormat* to) {
+// as SDL's conversion of a 24-bit picture does. aligned: room for the row on
+// a word boundary, where a row that does not start on one is copied first
+// (an inflated row follows its filter byte; the console cannot load a word
+// from any other address).
+void RgbRow(const Uint8* p, Uint16* q, int w, const SDL_PixelFormat* to, Uint8* aligned) {
   if (to->Rmask == 0xF800 && to->Gmask == 0x07E0 && to->Bmask == 0x001F) {
-    // The console's and this machine's format, its shifts known.
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    // The console's and this machine's format: four pixels (three words in,
+    // two out) at a time, the shifts known. q starts on a word: SDL's rows do.
+    if (reinterpret_cast<uintptr_t>(p) % 4 != 0) {
+      memcpy(aligned, p, 3 * static_cast<size_t>(w));
+      p = aligned;
+    }
+    // A skin's few colours come in runs: four pixels like the four before
+    // are stored again, not converted (black ones to start with).
+    Uint32 in0 = 0, in1 = 0, in2 = 0, out0 = 0, out1 = 0;
+    for (; w >= 4; w -= 4, p += 12, q += 4) {
+      const Uint32 w0 = reinterpret_cast<const Word*>(p)[0];  // R0 G0 B0 R1
+      const Uint32 w1 = reinterpret_cast<const Word*>(p)[1];  // G1 B1 R2 G2
+      const Uint32 w2 = reinterpret_cast<const Word*>(p)[2];  // B2 R3 G3 B3
+      if (w0 != in0 || w1 != in1 || w2 != in2) {
+        const Uint32 px0 = ((w0 & 0xF8) << 8) | ((w0 >> 5) & 0x7E0) | ((w0 >> 19) & 0x1F);
+        const Uint32 px1 = ((w0 >> 16) & 0xF800) | ((w1 & 0xFC) << 3) | ((w1 >> 11) & 0x1F);
+        const Uint32 px2 = ((w1 >> 8) & 0xF800) | ((w1 >> 21) & 0x7E0) | ((w2 >> 3) & 0x1F);
+        const Uint32 px3 = (w2 & 0xF800) | ((w2 >> 13) & 0x7E0) | (w2 >> 27);
+        out0 = px0 | (px1 << 16);
+        out1 = px2 | (px3 << 16);
+        in0 = w0;
+        in1 = w1;
+        in2 = w2;
+      }
+      reinterpret_cast<Word*>(q)[0] = out0;
+      reinterpret_cast<Word*>(q)[1] = out1;
+    }
+#else
+    (void)aligned;
+#endif
     for (int x = 0; x < w; ++x, p += 3) {
       q[x] = static_cast<Uint16>(((p[0] & 0xF8) << 8) | ((p[1] & 0xFC) << 3) | (p[2] >> 3));
     }
@@ -207,7 +244,9 @@ int DecodePng16(const unsigned char* buf, unsigned long n, const PngFacts* facts
     data = joined;
   }
   unsigned char* raw = static_cast<unsigned char*>(malloc(rawBytes));
-  unsigned char* zeros = static_cast<unsigned char*>(calloc(1, rowBytes));
+  // Zeros above the first row; a second row's room, word-aligned, after it.
+  unsigned char* zeros = static_cast<unsigned char*>(calloc(2, rowBytes + 4));
+  unsigned char* aligned = zeros + ((rowBytes + 4) & ~3UL);
   SDL_Surface* s = NULL;
   bool ok = raw != NULL && zeros != NULL && InflateRows(data, c.allData, raw, rawBytes);
   if (ok) s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, to->Rmask, to->Gmask, to->Bmask, 0);
@@ -218,8 +257,12 @@ int DecodePng16(const unsigned char* buf, unsigned long n, const PngFacts* facts
     ok = Unfilter(row[0], row + 1, above, rowBytes, bpp);
     if (!ok) break;
     Uint16* q = reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-    if (rgb) {
-      RgbRow(row + 1, q, w, to);
+    if (y > 0 && memcmp(row + 1, above, rowBytes) == 0) {
+      // A row like the one above (a skin's patterns repeat down the
+      // screen): its pixels copied. Rows that differ mostly do so at once.
+      memcpy(q, reinterpret_cast<Uint8*>(q) - s->pitch, static_cast<size_t>(w) * 2);
+    } else if (rgb) {
+      RgbRow(row + 1, q, w, to, aligned);
     } else {
       IndexedRow(row + 1, q, w, facts->bitDepth, map);
     }
