@@ -182,9 +182,30 @@ void RgbRow(const Uint8* p, Uint16* q, int w, const SDL_PixelFormat* to, Uint8* 
 }
 
 // A row of palette indices of depth bits, the first in the high bits of a
-// byte, through map.
-void IndexedRow(const Uint8* p, Uint16* q, int w, int depth, const Uint16* map) {
+// byte, through map. aligned: as for RgbRow.
+void IndexedRow(const Uint8* p, Uint16* q, int w, int depth, const Uint16* map, Uint8* aligned) {
   if (depth == 8) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    // Four indices a word, and four like the four before stored again (four
+    // of index 0 to start with).
+    if (reinterpret_cast<uintptr_t>(p) % 4 != 0) {
+      memcpy(aligned, p, static_cast<size_t>(w));
+      p = aligned;
+    }
+    Uint32 in = 0, out0 = map[0] | (static_cast<Uint32>(map[0]) << 16), out1 = out0;
+    for (; w >= 4; w -= 4, p += 4, q += 4) {
+      const Uint32 v = *reinterpret_cast<const Word*>(p);
+      if (v != in) {
+        out0 = map[v & 0xFF] | (static_cast<Uint32>(map[(v >> 8) & 0xFF]) << 16);
+        out1 = map[(v >> 16) & 0xFF] | (static_cast<Uint32>(map[v >> 24]) << 16);
+        in = v;
+      }
+      reinterpret_cast<Word*>(q)[0] = out0;
+      reinterpret_cast<Word*>(q)[1] = out1;
+    }
+#else
+    (void)aligned;
+#endif
     for (int x = 0; x < w; ++x) q[x] = map[p[x]];
     return;
   }
@@ -264,7 +285,7 @@ int DecodePng16(const unsigned char* buf, unsigned long n, const PngFacts* facts
     } else if (rgb) {
       RgbRow(row + 1, q, w, to, aligned);
     } else {
-      IndexedRow(row + 1, q, w, facts->bitDepth, map);
+      IndexedRow(row + 1, q, w, facts->bitDepth, map, aligned);
     }
     above = row + 1;
   }
