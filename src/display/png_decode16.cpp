@@ -19,7 +19,6 @@ struct Chunks {
   unsigned long paletteEntries;
   bool transparency;             // a tRNS chunk
   const unsigned char* data;     // the first IDAT's data
-  unsigned long dataBytes;       // its length
   int dataChunks;
   unsigned long long allData;    // all IDAT data together
 };
@@ -36,10 +35,7 @@ bool FindChunks(const unsigned char* buf, unsigned long n, Chunks* c) {
     const unsigned char* data = buf + pos + 8;
     if (memcmp(type, "IEND", 4) == 0) return c->dataChunks > 0;
     if (memcmp(type, "IDAT", 4) == 0) {
-      if (c->dataChunks == 0) {
-        c->data = data;
-        c->dataBytes = len;
-      }
+      if (c->dataChunks == 0) c->data = data;
       ++c->dataChunks;
       c->allData += len;
     } else if (memcmp(type, "PLTE", 4) == 0) {
@@ -68,14 +64,15 @@ void JoinData(const unsigned char* buf, unsigned long n, unsigned char* joined) 
 }
 
 // Inflates the zlib stream data (n bytes) to exactly rawBytes bytes at raw.
-// Its 2-byte header is checked as zlib would; its closing sum (adler32) is
+// Its 2-byte header is checked as zlib would. Its closing sum (adler32) is
 // not computed: every chunk's CRC already vouches for these bytes, and the
-// sum, a pass over every inflated byte, would cost more than the inflate.
-// Accepted as SDL_image's libpng accepts it: all the rows there, and the
-// stream either ended (with room for its sum) or holding more after the rows
-// (libpng only warns of it; it is not inflated). Refused: a bad header, a
-// deflate error within the rows, a stream that stops short of them or right
-// at their end without its close.
+// sum is one more pass over every inflated byte, dearer here than the
+// inflate itself. So a stream whose writer got the sum wrong is decoded,
+// where SDL_image refuses it. Otherwise accepted as SDL_image's libpng
+// accepts it: all the rows there, and the stream either ended (with room for
+// its sum) or holding more after the rows (libpng only warns of it; it is
+// not inflated). Refused: a bad header, a deflate error within the rows, a
+// stream that stops short of them or right at their end without its close.
 bool InflateRows(const unsigned char* data, unsigned long long n, unsigned char* raw, unsigned long rawBytes) {
   if (n < 2) return false;
   const unsigned cmf = data[0], flg = data[1];
@@ -267,7 +264,7 @@ int DecodePng16(const unsigned char* buf, unsigned long n, const PngFacts* facts
   unsigned char* raw = static_cast<unsigned char*>(malloc(rawBytes));
   // Zeros above the first row; a second row's room, word-aligned, after it.
   unsigned char* zeros = static_cast<unsigned char*>(calloc(2, rowBytes + 4));
-  unsigned char* aligned = zeros + ((rowBytes + 4) & ~3UL);
+  unsigned char* aligned = zeros != NULL ? zeros + ((rowBytes + 4) & ~3UL) : NULL;
   SDL_Surface* s = NULL;
   bool ok = raw != NULL && zeros != NULL && InflateRows(data, c.allData, raw, rawBytes);
   if (ok) s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, to->Rmask, to->Gmask, to->Bmask, 0);
