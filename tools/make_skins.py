@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Draws the shipped skins: calm 320 x 240 backgrounds, dark enough that the
-light glyphs stay readable. Deterministic: the same bytes on every run.
+light glyphs stay readable. Each has a few dozen colours, so it is written
+as a palette image: the program inflates a third of the bytes at start.
+Deterministic: the same bytes on every run.
 
 usage: make_skins.py OUTDIR
 """
@@ -43,7 +45,7 @@ def ember(x, y):
 def main():
     out = sys.argv[1]
     for name, fn in (("night", night), ("forest", forest), ("slate", slate), ("ember", ember)):
-        png_writer.write_rgb(f"{out}/{name}.png", W, H, fn)
+        png_writer.write_indexed(f"{out}/{name}.png", W, H, fn)
 
 
 if __name__ == "__main__":

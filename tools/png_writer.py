@@ -31,3 +31,24 @@ def write_rgb(path, width, height, pixel):
     rows = (b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
     with open(path, "wb") as f:
         f.write(encode(width, height, rows))
+
+
+def write_indexed(path, width, height, pixel):
+    """pixel(x, y) gives an (r, g, b) tuple. A palette image of the colours in
+    the order they first appear (a third of the bytes to inflate of an RGB
+    one, the same pixels), or RGB when there are more than 256 of them."""
+    colours = {}
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            c = tuple(pixel(x, y))
+            index = colours.setdefault(c, len(colours))
+            if index > 255:
+                write_rgb(path, width, height, pixel)
+                return
+            row.append(index)
+        rows.append(bytes(row))
+    palette = sorted(colours, key=colours.get)
+    with open(path, "wb") as f:
+        f.write(encode(width, height, rows, palette))

@@ -132,7 +132,9 @@ void DrawIcon(const Paging* pg, SDL_Surface** icon) {
   // icon would stop the launcher for good, a device would feed it junk, a
   // file cut short would hang the decoder. Anything else counts as missing.
   char host[plat::kHostPathMax];
-  SDL_Surface* loaded = LoadCheckedPng(plat::Host(path, host), &kIconLimits);
+  // An RGB or indexed icon comes in the screen's format: its blit is a copy.
+  const SDL_PixelFormat* screen = App.ScreenSurface != NULL ? App.ScreenSurface->format : NULL;
+  SDL_Surface* loaded = LoadCheckedPng(plat::Host(path, host), &kIconLimits, screen);
   if (loaded == NULL) return;  // undecodable: the area shows the Wallpaper
   if (*icon != NULL) SDL_FreeSurface(*icon);
   *icon = loaded;

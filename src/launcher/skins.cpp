@@ -122,14 +122,23 @@ SDL_Surface* Convert24To16(const SDL_Surface* s, const SDL_PixelFormat* to) {
   return d;
 }
 
+// The screen's 16-bit format without alpha, which SDL_image never gives: a
+// picture already decoded into it.
+bool SameFormat16(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
+  return a->BitsPerPixel == 16 && b->BitsPerPixel == 16 && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
+         a->Bmask == b->Bmask && a->Amask == 0 && b->Amask == 0;
+}
+
 SDL_Surface* LoadSkin(const char* path) {
   if (path[0] == '\0') return NULL;
   // Only a regular file that passes the PNG check (it may have become a FIFO
   // since the list was made, or be cut short on the card); a refused skin
   // counts as missing.
-  SDL_Surface* s = LoadCheckedPng(path, &kSkinLimits);
-  if (s == NULL || App.ScreenSurface == NULL) return s;
-  // Held in the screen's own pixel format, so every restore is a plain copy.
+  // Held in the screen's own pixel format, so every restore is a plain copy:
+  // an RGB or indexed skin is decoded straight into it.
+  const SDL_PixelFormat* screen = App.ScreenSurface != NULL ? App.ScreenSurface->format : NULL;
+  SDL_Surface* s = LoadCheckedPng(path, &kSkinLimits, screen);
+  if (s == NULL || screen == NULL || SameFormat16(s->format, screen)) return s;
   SDL_Surface* fast = Convert24To16(s, App.ScreenSurface->format);
   if (fast == NULL) fast = SDL_ConvertSurface(s, App.ScreenSurface->format, SDL_SWSURFACE);
   if (fast == NULL) return s;
