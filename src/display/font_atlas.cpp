@@ -453,10 +453,19 @@ void StoreRow(const unsigned char* in, int row) {
   }
   int x = 0;
   if (depth == 2) {
-    // Rows start 4-byte aligned: a byte's four pixels are one word.
+    // Rows start 4-byte aligned: a byte's four pixels are one word, four
+    // words a step.
     Uint32* d = reinterpret_cast<Uint32*>(dst);
+    const Uint32* unpack = g_lazy.unpack4;
     const int whole = w / 4;
-    for (int i = 0; i < whole; ++i) d[i] = g_lazy.unpack4[in[i]];
+    int i = 0;
+    for (; i + 4 <= whole; i += 4) {
+      d[i] = unpack[in[i]];
+      d[i + 1] = unpack[in[i + 1]];
+      d[i + 2] = unpack[in[i + 2]];
+      d[i + 3] = unpack[in[i + 3]];
+    }
+    for (; i < whole; ++i) d[i] = unpack[in[i]];
     x = whole * 4;
   }
   const unsigned mask = (1U << depth) - 1;

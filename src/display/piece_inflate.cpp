@@ -93,10 +93,22 @@ bool Build(PieceCode* c, const unsigned char* lengths, int n, int rootBits) {
     for (int k = 0; k < c->count[l]; ++k, ++code) {
       unsigned rev = 0;
       for (int b = 0; b < l; ++b) rev |= ((code >> b) & 1U) << (l - 1 - b);
-      const Uint32 entry = static_cast<Uint32>(l) << 16 | c->symbol[index++];
+      const Uint32 entry = static_cast<Uint32>(l) << 24 | c->symbol[index++];
       for (unsigned at = rev; at < static_cast<unsigned>(size); at += 1U << l) c->fast[at] = entry;
     }
     code <<= 1;
+  }
+  if (n < 257) return true;
+  // Two literals in one look-up: the bits left after the first code index
+  // the table again (its entries repeat over the bits a code leaves unused).
+  for (int i = 0; i < size; ++i) {
+    const Uint32 e = c->fast[i];
+    c->pair[i] = e;
+    if ((e & (kPieceLonger | 0x100)) != 0) continue;
+    const int l1 = static_cast<int>(e >> 24);
+    const Uint32 e2 = c->fast[i >> l1];
+    if ((e2 & (kPieceLonger | 0x100)) != 0 || static_cast<int>(e2 >> 24) > rootBits - l1) continue;
+    c->pair[i] = kPiecePair | (e + (e2 & 0xFF000000)) | (e2 & 0xFF) << 16;
   }
   return true;
 }
@@ -123,7 +135,7 @@ inline int Decode(const PieceCode* c, BitReader* r) {
   if (r->count < 15) Fill(r);
   const Uint32 e = c->fast[r->buf & ((1U << c->rootBits) - 1)];
   if ((e & kPieceLonger) == 0) {
-    Take(r, static_cast<int>(e >> 16));
+    Take(r, static_cast<int>(e >> 24));
     return static_cast<int>(e & 0x1FF);
   }
   return DecodeSlow(c, r);
@@ -217,7 +229,7 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
   const unsigned char* const end = r->end;
   Uint32 buf = r->buf;
   int count = r->count;
-  const Uint32* const litFast = lit->fast;
+  const Uint32* const litPair = lit->pair;
   const Uint32* const distFast = dist->fast;
   const Uint32 litMask = (1U << lit->rootBits) - 1, distMask = (1U << dist->rootBits) - 1;
   const char* why = NULL;
@@ -243,8 +255,8 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
     PIECE_REFILL();                     \
     const Uint32 e = t[buf & (m)];      \
     if ((e & kPieceLonger) == 0) {      \
-      buf >>= e >> 16;                  \
-      count -= static_cast<int>(e >> 16); \
+      buf >>= e >> 24;                  \
+      count -= static_cast<int>(e >> 24); \
       v = static_cast<int>(e & 0x1FF);  \
     } else {                            \
       r->in = in;                       \
@@ -260,11 +272,19 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
     // (length and symbol shift out of the way; a longer code's entry has
     // length 0 and only the flag set).
     PIECE_REFILL();
-    const Uint32 e = litFast[buf & litMask];
-    buf >>= e >> 16;
-    count -= static_cast<int>(e >> 16);
-    if ((e & (kPieceLonger | 0x100)) == 0) {
+    const Uint32 e = litPair[buf & litMask];
+    buf >>= e >> 24;
+    count -= static_cast<int>(e >> 24);
+    if ((e & (kPieceLonger | kPiecePair | 0x100)) == 0) {
       *out++ = static_cast<unsigned char>(e);
+      if (out == outEnd) break;
+      continue;
+    }
+    if ((e & kPiecePair) != 0) {
+      // Bits past the end of the bytes asked for are never read again.
+      *out++ = static_cast<unsigned char>(e);
+      if (out == outEnd) break;
+      *out++ = static_cast<unsigned char>(e >> 16);
       if (out == outEnd) break;
       continue;
     }

@@ -14,12 +14,18 @@ const int kPieceDistRootBits = 8;
 // recognised; a longer one is decoded every time.
 const int kPieceKeyBytes = 640;
 
-// A canonical Huffman code: a table for codes of up to its root bits
-// (length << 16 | symbol; kPieceLonger where no code that short starts),
-// and the codes by length for the longer ones.
+// A canonical Huffman code: a table for codes of up to its root bits, and
+// the codes by length for the longer ones. An entry is the code's length <<
+// 24 | its symbol (bit 8 set for the literal/length code's symbols past the
+// 256 literals); kPieceLonger where no code that short starts. For the
+// literal/length code a second table holds, where two literals' codes fit
+// the root bits together, both: kPiecePair | both lengths << 24 | second
+// byte << 16 | first byte; elsewhere what the first table holds.
 const Uint32 kPieceLonger = 0x400;
+const Uint32 kPiecePair = 0x200;
 struct PieceCode {
   Uint32 fast[1 << kPieceLitRootBits];
+  Uint32 pair[1 << kPieceLitRootBits];  // literal/length code only
   Uint16 count[16];
   Uint16 symbol[288];
   int rootBits;
