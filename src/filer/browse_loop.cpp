@@ -84,10 +84,11 @@ void DrawRow(int row, int prefixLen) {
   else DrawText(30, y, text);
   DrawText(12, y, App.EntryKinds[j] == 0 ? "D" : "F");
   if (j > 0) {
-    for (int x = 240; x <= 310; x += 10) RestoreCell(x, y);
+    // The eight cells from x 240 to 310 in one piece: x 240 to the edge.
+    RestoreRect(240, y, 310 + kCellW - 240, kCellH);
     DrawTextCut(250, y, size, kScreenW);
   }
-  RestoreRow(y + kLineHeight);
+  RestoreRect(0, y + kLineHeight, kScreenW, kCellH - kLineHeight);
 }
 
 // Out of line, like MoveCursor, so that a profiler can count one of each.
