@@ -48,6 +48,7 @@ enum AtlasKind {
   kOther16,
   kGlyphLike,   // mostly key: blank lines, blank words, lone pixels in every byte of a word
   kUnaligned,   // the same pixels from rows that do not start on 4-byte boundaries
+  kOffsetRows,  // the same pixels, every row 2 bytes past a word boundary
   kKeyNotZero,  // the same pixels, key 3
 };
 
@@ -95,7 +96,7 @@ SDL_Surface* MakeAtlas(AtlasKind kind) {
       for (int x = 0; x < w; ++x) static_cast<Uint8*>(s->pixels)[y * s->pitch + x] &= 3;
     if (kind == kIndexedKeyed) SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
     if (kind == kIndexedAlpha) SDL_SetAlpha(s, SDL_SRCALPHA, 128);
-  } else if (kind == kGlyphLike || kind == kUnaligned || kind == kKeyNotZero) {
+  } else if (kind == kGlyphLike || kind == kUnaligned || kind == kOffsetRows || kind == kKeyNotZero) {
     SDL_Surface* made = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i) {
@@ -107,14 +108,15 @@ SDL_Surface* MakeAtlas(AtlasKind kind) {
     SDL_SetColors(made, colours, 0, 256);
     FillGlyphLike(made);
     s = made;
-    if (kind == kUnaligned) {
+    if (kind == kUnaligned || kind == kOffsetRows) {
       // Pitch w + 1 from an odd address: the rows start at every offset
-      // from a word boundary in turn, so no cell may be read by words.
-      const int pitch = w + 1;
-      g_borrowed.assign(static_cast<size_t>(pitch) * h + 1, 0);
+      // from a word boundary in turn. Pitch w from 2 bytes past one: every
+      // row starts off the boundary. No cell may be read by words.
+      const int pitch = kind == kUnaligned ? w + 1 : w, at = kind == kUnaligned ? 1 : 2;
+      g_borrowed.assign(static_cast<size_t>(pitch) * h + 4, 0);
       for (int y = 0; y < h; ++y)
-        memcpy(&g_borrowed[1 + y * pitch], static_cast<Uint8*>(made->pixels) + y * made->pitch, w);
-      s = SDL_CreateRGBSurfaceFrom(&g_borrowed[1], w, h, 8, pitch, 0, 0, 0, 0);
+        memcpy(&g_borrowed[at + y * pitch], static_cast<Uint8*>(made->pixels) + y * made->pitch, w);
+      s = SDL_CreateRGBSurfaceFrom(&g_borrowed[at], w, h, 8, pitch, 0, 0, 0, 0);
       SDL_SetColors(s, colours, 0, 256);
       SDL_FreeSurface(made);
     }
@@ -150,7 +152,7 @@ TEST(GlyphCopy, SamePixelsAsSdlBlitForEveryAtlasAndEdge) {
       {312, 13, 130, 29},    {373, 0, 150, 150},    {0, 32, 170, 150},   // one past the atlas's right and bottom
   };
   const AtlasKind kinds[] = {kIndexedKeyed, kIndexedPlain, kIndexedAlpha, kScreenKeyed, kScreenPlain,
-                             kOther16,      kGlyphLike,   kUnaligned,    kKeyNotZero};
+                             kOther16,      kGlyphLike,   kUnaligned,    kOffsetRows, kKeyNotZero};
   for (AtlasKind kind : kinds) {
     SDL_Surface* atlas = MakeAtlas(kind);
     ASSERT_NE(atlas, nullptr);

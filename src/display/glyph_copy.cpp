@@ -37,9 +37,10 @@ inline void Keyed16(const Uint16* src, Uint16* dst, int c, unsigned key) {
 // colour key: with key 0 a word of four key pixels, or a whole blank line,
 // costs one test, and within a word a pixel's index is masked in place and
 // used, shifted, as the byte offset of its colour, so a pixel is a test, a
-// conditional load and a conditional store on the console's ARM. The atlas
-// rows must start on 4-byte boundaries (the ARM920T has no unaligned word
-// loads); BeginGlyphs checks the pitch, CopyGlyph the cell's address.
+// conditional load and a conditional store on the console's ARM. The cell
+// must start on a 4-byte boundary, as must every row after it (the ARM920T
+// has no unaligned word loads): BeginGlyphs checks the atlas's pixels and
+// pitch, CopyGlyph the cell's column.
 typedef Uint32 __attribute__((__may_alias__)) AtlasWord;
 
 #if SDL_BYTEORDER == SDL_LIL_ENDIAN
@@ -87,10 +88,6 @@ void CopyIndexed(const GlyphCopier* g, const Uint8* src, Uint16* dst, int w, int
     return;
   }
   const unsigned key = g->key;
-  if (w == kCellW && h == kCellH && key == 0 && g->wordRows && (reinterpret_cast<size_t>(src) & 3) == 0) {
-    CopyCellKeyZero(src, srcPitch, dst, dstPitch, colours);
-    return;
-  }
   if (w == kCellW) {
     for (; h > 0; --h, src += srcPitch, dst += dstPitch) {
       KeyedIndexed(src, dst, 0, key, colours);
@@ -194,6 +191,7 @@ const Uint32* MapPalette(const SDL_Palette* pal, const SDL_PixelFormat* f) {
 
 void BeginGlyphs(GlyphCopier* g, SDL_Surface* atlas, SDL_Surface* screen) {
   g->mode = kBySdl;
+  g->wordCells = false;
   g->colours = NULL;
   g->atlas = atlas;
   g->screen = screen;
@@ -222,7 +220,9 @@ void BeginGlyphs(GlyphCopier* g, SDL_Surface* atlas, SDL_Surface* screen) {
     EndGlyphs(g);
     return;
   }
-  g->wordRows = (atlas->pitch & 3) == 0;
+  // Cells whose column is a multiple of 4 start on a word boundary.
+  g->wordCells = mode == kIndexed && g->keyed && g->key == 0 &&
+                 ((reinterpret_cast<size_t>(atlas->pixels) | static_cast<size_t>(atlas->pitch)) & 3) == 0;
   // Inside these bounds SDL's clipping leaves a cell whole, and coordinates
   // stay within the 16 bits it keeps.
   const SDL_Rect& clip = screen->clip_rect;
@@ -243,6 +243,12 @@ void CopyGlyph(GlyphCopier* g, int sx, int sy, int dx, int dy) {
   int x = dx, y = dy, srcX = sx, srcY = sy, w = kCellW, h = kCellH;
   const bool whole = dx >= g->minDx && dx <= g->maxDx && dy >= g->minDy && dy <= g->maxDy && sx >= 0 &&
                      sx <= g->maxSx && sy >= 0 && sy <= g->maxSy;
+  if (whole && g->wordCells && (sx & 3) == 0) {
+    CopyCellKeyZero(static_cast<const Uint8*>(g->atlas->pixels) + sy * g->atlas->pitch + sx, g->atlas->pitch,
+                    reinterpret_cast<Uint16*>(static_cast<Uint8*>(g->screen->pixels) + dy * g->screen->pitch) + dx,
+                    g->screen->pitch / 2, g->colours);
+    return;
+  }
   if (!whole && !ClipLikeSdl(g->atlas, g->screen, &srcX, &srcY, &x, &y, &w, &h)) return;
   Uint16* dst = reinterpret_cast<Uint16*>(static_cast<Uint8*>(g->screen->pixels) + y * g->screen->pitch) + x;
   const Uint8* srcRow = static_cast<const Uint8*>(g->atlas->pixels) + srcY * g->atlas->pitch;

@@ -13,7 +13,7 @@ struct GlyphCopier {
   bool keyed;
   Uint32 key;
   bool locked;
-  bool wordRows;  // the atlas's rows start on 4-byte boundaries
+  bool wordCells;  // mode 1, key 0, the atlas's rows on 4-byte boundaries
   // The cells copied whole, without clipping: top lefts from (minDx, minDy)
   // to (maxDx, maxDy) on the screen, up to (maxSx, maxSy) in the atlas.
   int minDx, minDy, maxDx, maxDy, maxSx, maxSy;
