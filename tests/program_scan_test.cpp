@@ -73,13 +73,14 @@ TEST_F(ProgramScan, ListsLowerCaseProgramsOnlyDepthFirstInDirectoryOrder) {
   for (const char* p : {"/mnt/sd/a.gpe", "/mnt/sd/sub/b.gpu", "/mnt/sd/sub/c.GPE", "/mnt/sd/d.gpe.txt",
                         "/mnt/sd/x.gpe/inner.gpu", "/mnt/sd/.gpe", "/mnt/sd/gpe", "/mnt/sd/pe",
                         "/mnt/sd/e.Gpu", "/mnt/sd/sub/deeper/f.gpe", "/mnt/sd/.hidden/g.gpe",
-                        "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe"}) {
+                        "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe", "/mnt/sd/..gpe", "/mnt/sd/.../k.gpu"}) {
     Put(p);
   }
   std::vector<std::string> got = Scan("/mnt/sd");
   std::set<std::string> want = {"/mnt/sd/a.gpe",   "/mnt/sd/sub/b.gpu",        "/mnt/sd/x.gpe/inner.gpu",
                                 "/mnt/sd/.gpe",    "/mnt/sd/sub/deeper/f.gpe", "/mnt/sd/.hidden/g.gpe",
-                                "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe"};
+                                "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe",           "/mnt/sd/..gpe",
+                                "/mnt/sd/.../k.gpu"};
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
   EXPECT_EQ(got.size(), want.size()) << "a program listed twice";
   // The folder named x.gpe is searched, never listed itself.

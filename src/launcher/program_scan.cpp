@@ -117,7 +117,8 @@ void Scan(char* path, ScanState* state) {
     dirent* e = readdir(dir);
     if (e == NULL) break;
     const char* name = e->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    // "." and "..", without two calls for every entry.
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     const size_t n = strlen(name);
     if (len + 1 + n + 1 > static_cast<size_t>(kPathBuf)) continue;  // does not fit the buffer
     path[len] = '/';
