@@ -211,7 +211,8 @@ TEST(GlyphCopy, ColoursFollowThePaletteAndTheScreen) {
     Fill(sdls, 4);
     GlyphCopier g;
     BeginGlyphs(&g, atlas, mine);
-    for (int k = 0; k < 3 * kAtlasColumns; ++k) CopyGlyph(&g, kCellW * (k % 32), kCellH * (k / 32), 3 * k, 7 * (k % 30));
+    for (int k = 0; k < 3 * kAtlasColumns; ++k)
+      CopyGlyph(&g, kCellW * (k % 32), kCellH * (k / 32), 3 * k, 7 * (k % 30));
     EndGlyphs(&g);
     for (int k = 0; k < 3 * kAtlasColumns; ++k)
       BlitRegion(atlas, sdls, kCellW * (k % 32), kCellH * (k / 32), 3 * k, 7 * (k % 30), kCellW, kCellH);

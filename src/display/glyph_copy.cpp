@@ -156,20 +156,20 @@ MappedPalette g_mapped;
 
 bool StillMapped(const SDL_Palette* pal, const SDL_PixelFormat* f) {
   const MappedPalette& m = g_mapped;
+  const size_t colours = static_cast<size_t>(pal->ncolors) * sizeof(SDL_Color);
   return m.valid && m.ncolors == pal->ncolors && m.bits == f->BitsPerPixel && m.loss[0] == f->Rloss &&
          m.loss[1] == f->Gloss && m.loss[2] == f->Bloss && m.shift[0] == f->Rshift && m.shift[1] == f->Gshift &&
          m.shift[2] == f->Bshift && m.mask[0] == f->Rmask && m.mask[1] == f->Gmask && m.mask[2] == f->Bmask &&
-         m.mask[3] == f->Amask &&
-         (pal->ncolors == 0 || memcmp(m.colors, pal->colors, static_cast<size_t>(pal->ncolors) * sizeof(SDL_Color)) == 0);
+         m.mask[3] == f->Amask && (colours == 0 || memcmp(m.colors, pal->colors, colours) == 0);
 }
 
-const Uint32* MapPalette(const SDL_Palette* pal, const SDL_PixelFormat* f) {
+const Uint32* MapPalette(const SDL_Palette* pal, SDL_PixelFormat* f) {
   MappedPalette& m = g_mapped;
   if (StillMapped(pal, f)) return m.pixels;
   memset(m.pixels, 0, sizeof m.pixels);
   for (int i = 0; i < pal->ncolors; ++i) {
     m.colors[i] = pal->colors[i];
-    m.pixels[i] = SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), pal->colors[i].r, pal->colors[i].g, pal->colors[i].b);
+    m.pixels[i] = SDL_MapRGB(f, pal->colors[i].r, pal->colors[i].g, pal->colors[i].b);
   }
   m.ncolors = pal->ncolors;
   m.bits = f->BitsPerPixel;
