@@ -147,6 +147,7 @@ TEST_F(ProgramScan, PathsThatDoNotFitAreSkipped) {
   std::string deep = "/mnt/sd";
   while (deep.size() < 400) deep += "/" + std::string(50, 'd');
   Put(deep + "/" + std::string(120, 'n') + ".gpe");  // beyond the buffer
+  Put(deep + "/" + std::string(120, 'q') + "/y.gpe");  // a folder beyond the buffer: never opened
   Put(deep + "/x.gpe");                              // fits the buffer, not a slot
   Put("/mnt/sd/last.gpu");
   std::vector<std::string> got = Scan("/mnt/sd");
