@@ -39,7 +39,48 @@ bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
   return true;
 }
 
-enum AtlasKind { kIndexedKeyed, kIndexedPlain, kIndexedAlpha, kScreenKeyed, kScreenPlain, kOther16 };
+enum AtlasKind {
+  kIndexedKeyed,
+  kIndexedPlain,
+  kIndexedAlpha,
+  kScreenKeyed,
+  kScreenPlain,
+  kOther16,
+  kGlyphLike,   // mostly key: blank lines, blank words, lone pixels in every byte of a word
+  kUnaligned,   // the same pixels from rows that do not start on 4-byte boundaries
+  kOffsetRows,  // the same pixels, every row 2 bytes past a word boundary
+  kKeyNotZero,  // the same pixels, key 3
+};
+
+// Cells as a font's look: most lines and most groups of four pixels
+// are the key (0); the others hold a lone pixel in one of the four places
+// of the group, or four, with indexes low and high (255 included), so that
+// each pixel's place and colour are checked on its own.
+void FillGlyphLike(SDL_Surface* s) {
+  const Uint8 values[] = {1, 2, 3, 0x41, 0x80, 0xFF};
+  unsigned seed = 5;
+  for (int y = 0; y < s->h; ++y) {
+    Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+    memset(row, 0, s->w);
+    if (y % 5 == 0) continue;  // blank lines
+    for (int x = 0; x + 4 <= s->w; x += 4) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned r = (seed >> 16) % 16;
+      const Uint8 v = values[(seed >> 8) % 6];
+      if (r < 4) {
+        row[x + r] = v;  // one pixel, at each place in turn
+      } else if (r < 6) {
+        for (int i = 0; i < 4; ++i) row[x + i] = values[(r + i) % 6];
+      } else if (r < 8) {
+        row[x + (r & 1)] = v;
+        row[x + 3] = values[(r + 3) % 6];
+      }  // else the group stays blank
+    }
+  }
+}
+
+// The pixels of the unaligned atlas, which SDL does not own.
+std::vector<Uint8> g_borrowed;
 
 SDL_Surface* MakeAtlas(AtlasKind kind) {
   const int w = kCellW * kAtlasColumns, h = kCellH * 3 + 5;
@@ -55,6 +96,31 @@ SDL_Surface* MakeAtlas(AtlasKind kind) {
       for (int x = 0; x < w; ++x) static_cast<Uint8*>(s->pixels)[y * s->pitch + x] &= 3;
     if (kind == kIndexedKeyed) SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
     if (kind == kIndexedAlpha) SDL_SetAlpha(s, SDL_SRCALPHA, 128);
+  } else if (kind == kGlyphLike || kind == kUnaligned || kind == kOffsetRows || kind == kKeyNotZero) {
+    SDL_Surface* made = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i) {
+      colours[i].r = static_cast<Uint8>(i * 7);
+      colours[i].g = static_cast<Uint8>(255 - i);
+      colours[i].b = static_cast<Uint8>(i * 13);
+      colours[i].unused = 0;
+    }
+    SDL_SetColors(made, colours, 0, 256);
+    FillGlyphLike(made);
+    s = made;
+    if (kind == kUnaligned || kind == kOffsetRows) {
+      // Pitch w + 1 from an odd address: the rows start at every offset
+      // from a word boundary in turn. Pitch w from 2 bytes past one: every
+      // row starts off the boundary. No cell may be read by words.
+      const int pitch = kind == kUnaligned ? w + 1 : w, at = kind == kUnaligned ? 1 : 2;
+      g_borrowed.assign(static_cast<size_t>(pitch) * h + 4, 0);
+      for (int y = 0; y < h; ++y)
+        memcpy(&g_borrowed[at + y * pitch], static_cast<Uint8*>(made->pixels) + y * made->pitch, w);
+      s = SDL_CreateRGBSurfaceFrom(&g_borrowed[at], w, h, 8, pitch, 0, 0, 0, 0);
+      SDL_SetColors(s, colours, 0, 256);
+      SDL_FreeSurface(made);
+    }
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY, kind == kKeyNotZero ? 3 : 0);
   } else if (kind == kOther16) {
     s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0x7C00, 0x03E0, 0x001F, 0);
     Fill(s, 11);
@@ -77,8 +143,16 @@ TEST(GlyphCopy, SamePixelsAsSdlBlitForEveryAtlasAndEdge) {
       {12, 0, 315, 232},     {0, 13, 100, 235},     {36, 0, -5, -7},     // corners and top left
       {48, 0, -12, 0},       {48, 0, 320, 0},       {48, 0, 0, 240},     // wholly outside
       {380, 0, 50, 50},      {0, 39, 60, 60},       {96, 0, 70000, 5},   // atlas edges; x past 16 bits
+      {120, 13, 101, 77},    {132, 26, 307, 100},   {144, 0, 308, 101},  // odd x; whole at the right edge
+      {156, 13, 0, 227},     {168, 26, 150, 228},   {180, 0, 150, -1},   // whole at the bottom; cut at the top
+      {6, 13, 200, 40},      {2, 0, 211, 41},       {192, 0, 40, 30},    // cells off the 4-byte grid; clip corner
+      {204, 13, 228, 167},   {216, 26, 229, 168},   {228, 0, 39, 29},    // just inside and across the clip edges
+      {240, 13, 40, 30},     {252, 26, 309, 110},   {264, 0, 110, 228},  // the clip's corner; one past the edges
+      {276, 13, 229, 120},   {288, 26, 120, 168},   {300, 0, 39, 130},   // one past each clip edge
+      {312, 13, 130, 29},    {373, 0, 150, 150},    {0, 32, 170, 150},   // one past the atlas's right and bottom
   };
-  const AtlasKind kinds[] = {kIndexedKeyed, kIndexedPlain, kIndexedAlpha, kScreenKeyed, kScreenPlain, kOther16};
+  const AtlasKind kinds[] = {kIndexedKeyed, kIndexedPlain, kIndexedAlpha, kScreenKeyed, kScreenPlain,
+                             kOther16,      kGlyphLike,   kUnaligned,    kOffsetRows, kKeyNotZero};
   for (AtlasKind kind : kinds) {
     SDL_Surface* atlas = MakeAtlas(kind);
     ASSERT_NE(atlas, nullptr);
@@ -103,6 +177,50 @@ TEST(GlyphCopy, SamePixelsAsSdlBlitForEveryAtlasAndEdge) {
     }
     SDL_FreeSurface(atlas);
   }
+}
+
+// The screen pixels of the atlas's palette are kept from one text to the
+// next: they must follow a palette changed in place and a screen of another
+// format, as SDL's blit does.
+TEST(GlyphCopy, ColoursFollowThePaletteAndTheScreen) {
+  SDL_Surface* atlas = MakeAtlas(kGlyphLike);
+  ASSERT_NE(atlas, nullptr);
+  struct Step {
+    const char* what;
+    int entry, count;  // palette entries set from here: (count of them)
+    Uint8 shade;       // their new red, green and blue
+    bool bgr;          // the screen's red and blue swapped
+  };
+  const Step steps[] = {
+      {"first text", 0, 0, 0, false},
+      {"entry 1 changed in place", 1, 1, 200, false},
+      {"entry 255 changed in place", 255, 1, 90, false},
+      {"screen of another format", 0, 0, 0, true},
+      {"back to the first screen format", 0, 0, 0, false},
+      {"entries 64-255 changed at once", 64, 192, 30, false},
+  };
+  for (const Step& st : steps) {
+    for (int i = 0; i < st.count; ++i) {
+      SDL_Color c = {st.shade, static_cast<Uint8>(st.shade / 2), static_cast<Uint8>(255 - st.shade), 0};
+      SDL_SetColors(atlas, &c, st.entry + i, 1);
+    }
+    const Uint32 r = st.bgr ? 0x001F : 0xF800, b = st.bgr ? 0xF800 : 0x001F;
+    SDL_Surface* mine = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenW, kScreenH, 16, r, 0x07E0, b, 0);
+    SDL_Surface* sdls = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenW, kScreenH, 16, r, 0x07E0, b, 0);
+    Fill(mine, 4);
+    Fill(sdls, 4);
+    GlyphCopier g;
+    BeginGlyphs(&g, atlas, mine);
+    for (int k = 0; k < 3 * kAtlasColumns; ++k)
+      CopyGlyph(&g, kCellW * (k % 32), kCellH * (k / 32), 3 * k, 7 * (k % 30));
+    EndGlyphs(&g);
+    for (int k = 0; k < 3 * kAtlasColumns; ++k)
+      BlitRegion(atlas, sdls, kCellW * (k % 32), kCellH * (k / 32), 3 * k, 7 * (k % 30), kCellW, kCellH);
+    EXPECT_TRUE(SamePixels(mine, sdls)) << st.what;
+    SDL_FreeSurface(mine);
+    SDL_FreeSurface(sdls);
+  }
+  SDL_FreeSurface(atlas);
 }
 
 // The restores copy by hand between 16-bit surfaces of one format: the same

@@ -73,13 +73,14 @@ TEST_F(ProgramScan, ListsLowerCaseProgramsOnlyDepthFirstInDirectoryOrder) {
   for (const char* p : {"/mnt/sd/a.gpe", "/mnt/sd/sub/b.gpu", "/mnt/sd/sub/c.GPE", "/mnt/sd/d.gpe.txt",
                         "/mnt/sd/x.gpe/inner.gpu", "/mnt/sd/.gpe", "/mnt/sd/gpe", "/mnt/sd/pe",
                         "/mnt/sd/e.Gpu", "/mnt/sd/sub/deeper/f.gpe", "/mnt/sd/.hidden/g.gpe",
-                        "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe"}) {
+                        "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe", "/mnt/sd/..gpe", "/mnt/sd/.../k.gpu"}) {
     Put(p);
   }
   std::vector<std::string> got = Scan("/mnt/sd");
   std::set<std::string> want = {"/mnt/sd/a.gpe",   "/mnt/sd/sub/b.gpu",        "/mnt/sd/x.gpe/inner.gpu",
                                 "/mnt/sd/.gpe",    "/mnt/sd/sub/deeper/f.gpe", "/mnt/sd/.hidden/g.gpe",
-                                "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe"};
+                                "/mnt/sd/sub/h.gpe", "/mnt/sd/z.gpe",           "/mnt/sd/..gpe",
+                                "/mnt/sd/.../k.gpu"};
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
   EXPECT_EQ(got.size(), want.size()) << "a program listed twice";
   // The folder named x.gpe is searched, never listed itself.
@@ -146,6 +147,7 @@ TEST_F(ProgramScan, PathsThatDoNotFitAreSkipped) {
   std::string deep = "/mnt/sd";
   while (deep.size() < 400) deep += "/" + std::string(50, 'd');
   Put(deep + "/" + std::string(120, 'n') + ".gpe");  // beyond the buffer
+  Put(deep + "/" + std::string(120, 'q') + "/y.gpe");  // a folder beyond the buffer: never opened
   Put(deep + "/x.gpe");                              // fits the buffer, not a slot
   Put("/mnt/sd/last.gpu");
   std::vector<std::string> got = Scan("/mnt/sd");

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "filer/size_text.h"
 
@@ -44,6 +47,35 @@ TEST(SizeText, TableOfCases) {
       {1000000000000LL, "1000.0GB"},
   };
   for (const Case& c : cases) EXPECT_EQ(Size(c.bytes), c.text) << c.bytes;
+}
+
+// Written by hand, the column must read as printf writes it: around every
+// unit's edges, at every power of two and ten, up to the largest size.
+TEST(SizeText, SameTextAsPrintfForEverySizeOfConcern) {
+  std::vector<long long> sizes = {-1, -1000000, LLONG_MIN, LLONG_MAX, LLONG_MAX - 1};
+  for (long long p = 1; p > 0 && p <= LLONG_MAX / 10; p *= 10) {
+    for (long long d : {-1LL, 0LL, 1LL, 99LL, 100LL, 999LL, 1000LL}) sizes.push_back(p + d);
+    for (long long m = 2; m <= 9; ++m) sizes.push_back(p * m - 1);
+  }
+  for (int b = 0; b < 63; ++b) {
+    for (long long d : {-1LL, 0LL, 1LL}) sizes.push_back((1LL << b) + d);
+  }
+  for (long long v = 0; v < 3000000; v += 997) sizes.push_back(v);
+  for (long long v : sizes) {
+    const long long size = v < 0 ? 0 : v;
+    long long kb = size / 1000;
+    if (kb == 0 && size != 0) kb = 1;
+    const long long mb = kb / 1000;
+    char want[64];
+    if (kb <= 1000) {
+      snprintf(want, sizeof want, "%5lldKB", kb);
+    } else if (mb <= 1000) {
+      snprintf(want, sizeof want, "%3lld.%1lldMB", mb, (kb % 1000) / 100);
+    } else {
+      snprintf(want, sizeof want, "%3lld.%1lldGB", mb / 1000, (mb % 1000) / 100);
+    }
+    ASSERT_EQ(Size(v), want) << v;
+  }
 }
 
 TEST(SizeText, SparseFilesOfThreeAndFiveGigabytes) {

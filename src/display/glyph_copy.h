@@ -13,7 +13,13 @@ struct GlyphCopier {
   bool keyed;
   Uint32 key;
   bool locked;
-  Uint32 colours[256];  // mode 1: the screen pixel of each palette entry
+  bool wordCells;  // mode 1, key 0, the atlas's rows on 4-byte boundaries
+  // The cells copied whole, without clipping: top lefts from (minDx, minDy)
+  // to (maxDx, maxDy) on the screen, up to (maxSx, maxSy) in the atlas.
+  int minDx, minDy, maxDx, maxDy, maxSx, maxSy;
+  // Mode 1: the screen pixel of each palette entry. The table is shared:
+  // it holds until the next BeginGlyphs, so texts are drawn one at a time.
+  const Uint32* colours;
 };
 
 void BeginGlyphs(GlyphCopier* g, SDL_Surface* atlas, SDL_Surface* screen);

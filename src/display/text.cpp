@@ -78,13 +78,19 @@ const size_t kTraceText = 4096;
 
 int GlyphIndex(unsigned lead, unsigned trail) {
   if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return -1;
-  for (size_t i = 0; i < sizeof kKanji / sizeof kKanji[0]; ++i) {
-    const KanjiBlock& k = kKanji[i];
-    if (lead >= k.firstLead && lead <= k.lastLead) {
-      return k.cell + 188 * static_cast<int>(lead - k.firstLead) + static_cast<int>(trail - (trail < 0x7F ? 0x40 : 0x41));
+  // Every kanji block starts at 0x89, and the runs are in the order of their
+  // lead bytes: the runs of a lead below it are found without the blocks,
+  // and the search stops at the first run past the lead.
+  if (lead >= 0x89) {
+    for (size_t i = 0; i < sizeof kKanji / sizeof kKanji[0]; ++i) {
+      const KanjiBlock& k = kKanji[i];
+      if (lead >= k.firstLead && lead <= k.lastLead) {
+        return k.cell + 188 * static_cast<int>(lead - k.firstLead) +
+               static_cast<int>(trail - (trail < 0x7F ? 0x40 : 0x41));
+      }
     }
   }
-  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0]; ++i) {
+  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0] && kRuns[i].lead <= lead; ++i) {
     const CellRun& r = kRuns[i];
     if (lead == r.lead && trail >= r.first && trail <= r.last) return r.cell + static_cast<int>(trail - r.first);
   }
@@ -99,6 +105,23 @@ unsigned SingleByteTwin(unsigned char b) {
 
 namespace {
 
+// The cell of every single-byte character (kLeadByte for the lead bytes of
+// double-byte ones, -1 where the twin has no glyph), and the missing
+// glyph's: found once, at the first text drawn, instead of once a glyph.
+const short kLeadByte = -2;
+short g_singleCells[256];
+int g_missingCell;
+bool g_cellsReady = false;
+
+void FindSingleCells() {
+  for (int b = 0; b < 256; ++b) {
+    const unsigned twin = SingleByteTwin(static_cast<unsigned char>(b));
+    g_singleCells[b] = static_cast<short>(twin == 0 ? kLeadByte : GlyphIndex(twin >> 8, twin & 0xFF));
+  }
+  g_missingCell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
+  g_cellsReady = true;
+}
+
 // The glyphs of text from (x, y) up to the first one that would stand at or
 // beyond cutX or on a wrapped line (when oneLine): the ones a caller erases
 // again at once need not be drawn.
@@ -111,6 +134,7 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
   SDL_Surface* atlas = App.FontAtlas;
   SDL_Surface* screen = App.ScreenSurface;
   if (atlas == NULL || screen == NULL) return;
+  if (!g_cellsReady) FindSingleCells();
   // Rows of the atlas not decoded yet are decoded before a glyph of theirs
   // is drawn.
   int ready = AtlasRowsReady(atlas);
@@ -122,10 +146,8 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
   // presents only frames whose drawn area changed.
   int left = x, top = y, right = x, bottom = y;
   for (size_t i = 0; i < n && x < cutX;) {
-    unsigned twin = SingleByteTwin(s[i]);
-    int cell;
-    if (twin != 0) {
-      cell = GlyphIndex(twin >> 8, twin & 0xFF);
+    int cell = g_singleCells[s[i]];
+    if (cell != kLeadByte) {
       i += 1;
     } else {
       // A lead byte takes the byte after it, even the terminator, which
@@ -133,10 +155,11 @@ void DrawGlyphs(int x, int y, const char* text, int cutX, bool oneLine) {
       cell = GlyphIndex(s[i], s[i + 1]);
       i += 2;
     }
-    if (cell < 0) cell = GlyphIndex(kMissingGlyph >> 8, kMissingGlyph & 0xFF);
-    const int sy = kCellH * (cell / kAtlasColumns);
+    if (cell < 0) cell = g_missingCell;
+    const unsigned at = static_cast<unsigned>(cell);
+    const int sy = kCellH * static_cast<int>(at / kAtlasColumns);
     if (sy + kCellH > ready && !AtlasCellReady(atlas, cell)) ready = DecodeAtlasRows(atlas, sy, sy + kCellH);
-    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, x, y);
+    CopyGlyph(&copier, kCellW * static_cast<int>(at % kAtlasColumns), sy, x, y);
     if (x < left) left = x;
     if (x + kCellW > right) right = x + kCellW;
     bottom = y + kCellH;

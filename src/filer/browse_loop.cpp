@@ -84,16 +84,17 @@ void DrawRow(int row, int prefixLen) {
   else DrawText(30, y, text);
   DrawText(12, y, App.EntryKinds[j] == 0 ? "D" : "F");
   if (j > 0) {
-    for (int x = 240; x <= 310; x += 10) RestoreCell(x, y);
+    // The eight cells from x 240 to 310 in one piece: x 240 to the edge.
+    RestoreRect(240, y, 310 + kCellW - 240, kCellH);
     DrawTextCut(250, y, size, kScreenW);
   }
-  RestoreRow(y + kLineHeight);
+  RestoreRect(0, y + kLineHeight, kScreenW, kCellH - kLineHeight);
 }
 
 // Out of line, like MoveCursor, so that a profiler can count one of each.
-// After a page turn in the same pass the screen is the Wallpaper but for the
-// cursor mark: restoring that one cell gives the same picture as restoring
-// the whole screen again.
+// After a page turn in the same pass, or a rescan with nothing drawn since,
+// the screen is the Wallpaper but for the cursor mark: restoring that one
+// cell gives the same picture as restoring the whole screen again.
 __attribute__((noinline)) void RedrawPage(bool turned) {
   if (turned) RestoreCell(0, RowY(App.CursorRow));
   else RestoreScreen();
@@ -154,9 +155,31 @@ const char* NextRoot() {
 
 void SetCurrentPath(const char* path) { snprintf(App.CurrentPath, sizeof App.CurrentPath, "%s", path); }
 
+// Set by the rescan that ends a pass or starts the loop: the screen is the
+// Wallpaper until the next pass draws.
+bool g_rescanned = false;
+
+// The buttons a pass answers. With none of them held, a pass draws nothing
+// before its redraw but the cursor mark.
+const Button::Value kAnswered[] = {Button::Help, Button::VolUp, Button::Select, Button::R,
+                                   Button::Left, Button::Right, Button::Up,     Button::Down,
+                                   Button::Start, Button::B,    Button::A};
+
+bool NoneAnswered() {
+  for (size_t i = 0; i < sizeof kAnswered / sizeof kAnswered[0]; ++i) {
+    if (Held(kAnswered[i])) return false;
+  }
+  return true;
+}
+
 void Pass() {
+  const bool rescanned = g_rescanned;
+  g_rescanned = false;
   DrawText(0, RowY(App.CursorRow), ">");
   RefreshPad();
+  // Right after a rescan, with no button to answer, the screen is what a
+  // page turn leaves: the Wallpaper and the cursor mark.
+  const bool clean = rescanned && NoneAnswered();
   if (Held(Button::Help)) {
     ShowHelp(App.Language, 0);
     WaitRelease(Button::Help);
@@ -187,7 +210,7 @@ void Pass() {
     App.RedrawState = 1;
   }
   // Set by a page turn, cleared by whatever draws after it but the cursor.
-  bool turned = false;
+  bool turned = clean;
   if (Held(Button::Left)) {
     TurnPage(App.PageIndex - 1 < 0 ? App.LastPage : App.PageIndex - 1);
     WaitRelease(Button::Left);
@@ -235,7 +258,10 @@ void Pass() {
   App.RedrawState = 0;
   rand();
   plat::Flip(App.ScreenSurface);
-  if (App.RescanRequested) Rescan();
+  if (App.RescanRequested) {
+    Rescan();
+    g_rescanned = true;
+  }
 }
 
 }  // namespace
@@ -255,6 +281,7 @@ const char* ClipboardLabel() {
 
 void BrowseLoop(const char* cursorOn) {
   Rescan();
+  g_rescanned = true;
   for (int j = 1; cursorOn != NULL && j < App.EntryCount; ++j) {
     if (strcmp(App.EntryTable[j], cursorOn) != 0) continue;
     App.PageIndex = j / kPageRows;

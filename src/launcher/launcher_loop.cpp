@@ -97,10 +97,14 @@ void DrawPage(const Paging* pg, int language, int modelFlags, const LauncherRoot
     const char* shown = len >= static_cast<size_t>(root.drop) ? name + root.drop : name + len;
     // One row per name: what reached the edge or wrapped below is erased
     // (a name of at most 129 bytes wraps onto three lines at most), so it is
-    // not drawn; the next row is drawn after this erasing.
+    // not drawn; the next row is drawn after this erasing. Of the next row's
+    // band only its top line holds anything of this row (the glyphs' lowest
+    // line): the rest is the Wallpaper (the screen was restored whole before)
+    // or, when the language changed, the same name drawn before, which the
+    // next row draws again.
     DrawTextCut(kNameX, y, shown, kEdgeX);
     RestoreCell(kEdgeX, y);
-    RestoreRow(y + 12);
+    RestoreRect(0, y + 12, kScreenW, kCellH - kLineHeight);
     // With nothing drawn on wrapped lines, the two rows below that are
     // erased again by the next rows before they draw; the last row erases
     // all three below it.

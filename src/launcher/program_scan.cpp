@@ -89,7 +89,8 @@ void AddProgram(const char* path, size_t n) {
   ++App.FileScanCount;
 }
 
-void Scan(char* path, ScanState* state) {
+// path holds len bytes, the folder to search.
+void Scan(char* path, size_t len, ScanState* state) {
   Ancestors* up = &state->up;
   DIR* dir = plat::OpenDir(path);
   if (dir == NULL) return;
@@ -112,16 +113,22 @@ void Scan(char* path, ScanState* state) {
   up->ids[up->count] = id;
   ++up->count;
 
-  const size_t len = strlen(path);
+  // Bytes left in the buffer behind the folder's path and its '/': for a
+  // name and its terminator.
+  const size_t room = static_cast<size_t>(kPathBuf) - len - 1;
   while (!ListFull()) {
     dirent* e = readdir(dir);
     if (e == NULL) break;
     const char* name = e->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-    const size_t n = strlen(name);
-    if (len + 1 + n + 1 > static_cast<size_t>(kPathBuf)) continue;  // does not fit the buffer
+    // "." and "..", without two calls for every entry.
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    // The name is copied behind the path and measured in the same pass; one
+    // whose terminator does not fit the buffer is passed over.
+    char* to = path + len + 1;
+    size_t n = 0;
+    while (n < room && (to[n] = name[n]) != '\0') ++n;
+    if (n == room) continue;
     path[len] = '/';
-    memcpy(path + len + 1, name, n + 1);
 
     // The kind from readdir saves a stat per entry where the file system
     // gives it; links are followed with stat, unknown kinds looked at first.
@@ -154,7 +161,7 @@ void Scan(char* path, ScanState* state) {
     // A link to a folder searched before is passed over without opening it.
     if (isDir && isLink && Seen(&state->seen, target)) continue;
     if (isDir) {
-      Scan(path, state);
+      Scan(path, len + 1 + n, state);
     } else if (IsProgramName(name, n)) {
       AddProgram(path, len + 1 + n);
     }
@@ -170,5 +177,5 @@ void ScanPrograms(char* path) {
   state.up.count = 0;
   memset(state.seen.used, 0, sizeof state.seen.used);
   state.seen.count = 0;
-  Scan(path, &state);
+  Scan(path, strlen(path), &state);
 }
