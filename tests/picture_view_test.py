@@ -19,16 +19,9 @@ import time
 
 from PIL import Image
 
+from replay_support import VIEWER, check, finish, viewer_run_folder, write_language
+
 RUN, SRC = sys.argv[1], sys.argv[2]
-# The viewer's file name in the run folder (CMakeLists.txt sets it).
-VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL: " + what)
 
 
 FILES = tempfile.mkdtemp(prefix="zentora-pictures-")
@@ -38,11 +31,7 @@ subprocess.check_call(["/usr/bin/python3", os.path.join(SRC, "tests/picture_file
 class Viewer:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="zentora-picture-")
-        self.run_dir = os.path.join(self.dir, "run")
-        os.makedirs(self.run_dir)
-        for name in ("font.dat", VIEWER):
-            shutil.copy(os.path.join(RUN, name), self.run_dir)
-        shutil.copytree(os.path.join(RUN, "skin"), os.path.join(self.run_dir, "skin"))
+        self.run_dir = viewer_run_folder(self.dir, RUN)
         # ZENTORA to go back to: the replay traces the exec and ends.
         back = os.path.join(self.run_dir, "zentora.gpe")
         with open(back, "w") as f:
@@ -54,8 +43,7 @@ class Viewer:
         self.language(1)
 
     def language(self, lang):
-        with open(os.path.join(self.run_dir, "zentora.sav"), "wb") as f:
-            f.write(bytes([lang, 0, 0]))
+        write_language(self.run_dir, lang)
 
     def put(self, name, source=None):
         """Copies a picture of picture_files.py into the folder, as name."""
@@ -429,5 +417,4 @@ if shots:
 
 v.close()
 shutil.rmtree(FILES, ignore_errors=True)
-print("%d failed" % len(failures) if failures else "picture view: every case passed")
-sys.exit(1 if failures else 0)
+finish("picture view")

@@ -18,6 +18,31 @@
 
 namespace {
 
+const uid_t kNobody = 65534;
+
+// The exit status of fn run in a child process, as the ordinary user nobody
+// when asNobody (3 when the user cannot be taken), else as this process's
+// user; -1 when the child did not exit.
+template <typename F>
+int RunAs(bool asNobody, F fn) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+    _exit(fn());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// 0 when the ordinary user can run the program: a build under a folder only
+// root may enter (mktemp -d makes them 0700) cannot show what these tests
+// look for.
+int NobodyReachesTheProgram() {
+  return RunAs(true, [] { return access(ZENTORA_BINARY, X_OK) == 0 ? 0 : 5; });
+}
+
 class SettingsFile : public InRunFolder {
  protected:
   void Put(const std::string& bytes) { harness::WriteFile(run_.run + "/zentora.sav", bytes); }
@@ -244,20 +269,9 @@ TEST_F(SettingsFile, LinkedSettingsNeverCostAUsersFile) {
 // replaced by the new file.
 TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
   if (geteuid() != 0) GTEST_SKIP() << "saving as another user needs root";
-  const uid_t kNobody = 65534;
-  // The ordinary user must reach the program: a build under a folder only
-  // root may enter (mktemp -d makes them 0700) cannot show anything here.
-  pid_t probe = fork();
-  ASSERT_GE(probe, 0);
-  if (probe == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-    _exit(access(ZENTORA_BINARY, X_OK) == 0 ? 0 : 5);
-  }
-  int probed = 0;
-  ASSERT_EQ(waitpid(probe, &probed, 0), probe);
-  if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0) {
-    GTEST_SKIP() << "an ordinary user cannot reach the program under " << ZENTORA_BINARY;
-  }
+  const int reach = NobodyReachesTheProgram();
+  ASSERT_GE(reach, 0);
+  if (reach != 0) GTEST_SKIP() << "an ordinary user cannot reach the program under " << ZENTORA_BINARY;
   struct Case {
     const char* name;
     mode_t mode;
@@ -280,16 +294,12 @@ TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
     ASSERT_EQ(chmod("zentora.sav", c.mode), 0);
     struct stat before;
     ASSERT_EQ(stat("zentora.sav", &before), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (c.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
-      SaveSettings(0, 0, SkinAny);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    ASSERT_EQ(RunAs(c.asNobody, [] {
+                SaveSettings(0, 0, SkinAny);
+                return 0;
+              }),
+              0)
+        << c.name;
     struct stat after;
     ASSERT_EQ(stat("zentora.sav", &after), 0);
     EXPECT_EQ(Get(), c.written ? std::string("\x00\x00\x00", 3) : std::string("\x01\x00\x00", 3)) << c.name;
@@ -428,20 +438,9 @@ TEST(SettingsLink, OnlyARegularTargetIsReadOrWritten) {
 // and run.sh run it) and by an ordinary user who owns the file.
 TEST(SettingsReadOnly, KeptWhoeverRunsTheProgram) {
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
-  const uid_t kNobody = 65534;
-  // The ordinary user must reach the program: a build under a folder only
-  // root may enter (mktemp -d makes them 0700) cannot show anything here.
-  pid_t probe = fork();
-  ASSERT_GE(probe, 0);
-  if (probe == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-    _exit(access(ZENTORA_BINARY, X_OK) == 0 ? 0 : 5);
-  }
-  int probed = 0;
-  ASSERT_EQ(waitpid(probe, &probed, 0), probe);
-  if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0) {
-    GTEST_SKIP() << "an ordinary user cannot reach the program under " << ZENTORA_BINARY;
-  }
+  const int reach = NobodyReachesTheProgram();
+  ASSERT_GE(reach, 0);
+  if (reach != 0) GTEST_SKIP() << "an ordinary user cannot reach the program under " << ZENTORA_BINARY;
   struct Case {
     const char* name;
     mode_t mode;
@@ -467,16 +466,12 @@ TEST(SettingsReadOnly, KeptWhoeverRunsTheProgram) {
     ASSERT_EQ(chmod(sav.c_str(), c.mode), 0);
     struct stat before;
     ASSERT_EQ(stat(sav.c_str(), &before), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (c.asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
-      harness::Start(run, "-\nA\n-\n");
-      _exit(run.status == 0 ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << status;
+    EXPECT_EQ(RunAs(c.asNobody, [&run] {
+                harness::Start(run, "-\nA\n-\n");
+                return run.status == 0 ? 0 : 4;
+              }),
+              0)
+        << c.name;
     struct stat after;
     ASSERT_EQ(stat(sav.c_str(), &after), 0);
     const std::string now = harness::ReadFile(sav);

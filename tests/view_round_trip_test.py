@@ -15,15 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+from replay_support import VIEWER, check, finish
+
 ZENTORA, RUN = os.path.realpath(sys.argv[1]), sys.argv[2]
-VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL: " + what)
 
 
 d = tempfile.mkdtemp(prefix="zentora-round-")
@@ -131,7 +125,4 @@ for name, value, folder in CASES:
     check(got[0] == folder, "%s: ZENTORA started at %r" % (name, got))
 
 shutil.rmtree(d, ignore_errors=True)
-if failures:
-    print("%d failed" % len(failures))
-    sys.exit(1)
-print("round trip: every case passed")
+finish("round trip")

@@ -14,35 +14,22 @@ import subprocess
 import sys
 import tempfile
 
+from replay_support import VIEWER, check, finish, viewer_run_folder, write_language
+
 RUN = sys.argv[1]
-# The viewer's file name in the run folder (CMakeLists.txt sets it).
-VIEWER = os.environ.get("ZENTORA_VIEWER_FILE", "view.elf")
 TOP = 14           # y of the first text line
 ROWS = 17
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL: " + what)
 
 
 class Viewer:
     def __init__(self, skins=True):
         self.dir = tempfile.mkdtemp(prefix="zentora-view-")
-        self.run_dir = os.path.join(self.dir, "run")
-        os.makedirs(self.run_dir)
-        for name in ("font.dat", VIEWER):
-            shutil.copy(os.path.join(RUN, name), self.run_dir)
-        if skins:
-            shutil.copytree(os.path.join(RUN, "skin"), os.path.join(self.run_dir, "skin"))
+        self.run_dir = viewer_run_folder(self.dir, RUN, skins)
         self.root = os.path.join(self.dir, "root")
         os.makedirs(self.root + "/mnt/sd")
 
     def language(self, lang):
-        with open(os.path.join(self.run_dir, "zentora.sav"), "wb") as f:
-            f.write(bytes([lang, 0, 0]))
+        write_language(self.run_dir, lang)
 
     def file(self, name, data):
         path = os.path.join(self.root, "mnt/sd", name)
@@ -525,5 +512,4 @@ if shots:
     v.view(open(__file__, "rb").read(), "-\nRight\n-\nshot %s/view-text-en.bmp\n" % shots, name="view_text_test.py")
 
 v.close()
-print("%d failed" % len(failures) if failures else "view text: every case passed")
-sys.exit(1 if failures else 0)
+finish("view text")

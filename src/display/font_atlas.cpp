@@ -695,6 +695,8 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
   g_lazy.held = held;
   g_lazy.data = data;
   g_lazy.dataBytes = png.dataBytes;
+  // Blocks inflated on their own need no zlib stream.
+  if (g_lazy.pieces) return s;
   // Raw deflate after the two header bytes: the checksum at the end could
   // only be tested once every row is decoded, and the CRCs cover the data.
   g_lazy.z.next_in = data + 2;
