@@ -14,6 +14,7 @@
 #include "app/regular_file.h"
 #include "display/piece_inflate.h"
 #include "display/png_check.h"
+#include "display/png_rows.h"
 #include "display/text.h"
 #include "platform/platform.h"
 
@@ -89,11 +90,6 @@ SDL_Surface* DecodeWhole(SDL_RWops* rw) {
   return atlas;
 }
 
-unsigned long Be32(const unsigned char* p) {
-  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-         (static_cast<unsigned long>(p[2]) << 8) | static_cast<unsigned long>(p[3]);
-}
-
 // What the chunks of a PNG held in memory say.
 struct PngLayout {
   unsigned long width, height;
@@ -134,13 +130,13 @@ void FindChunks(const unsigned char* buf, PngLayout* png) {
   png->plain = true;
   bool sawData = false, lastWasData = false;
   for (unsigned long at = 8;;) {
-    const unsigned long len = Be32(buf + at);
+    const unsigned long len = PngBe32(buf + at);
     const unsigned char* type = buf + at + 4;
     const unsigned char* data = type + 4;
     const bool isData = memcmp(type, "IDAT", 4) == 0;
     if (memcmp(type, "IHDR", 4) == 0) {
-      png->width = Be32(data);
-      png->height = Be32(data + 4);
+      png->width = PngBe32(data);
+      png->height = PngBe32(data + 4);
       png->depth = data[8];
       png->colourType = data[9];
       png->compression = data[10];
@@ -211,10 +207,10 @@ void DataSums(const unsigned char* p, unsigned long n, Uint32* sumOut, Uint32* s
 // the other (what lies before each is read already, the palette and the
 // index too).
 unsigned char* JoinImageData(unsigned char* buf, const PngLayout& png) {
-  if (Be32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
+  if (PngBe32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
   unsigned long at = 8, joined = 0;
   for (;;) {
-    const unsigned long len = Be32(buf + at);
+    const unsigned long len = PngBe32(buf + at);
     if (memcmp(buf + at + 4, "IEND", 4) == 0) return buf;
     if (memcmp(buf + at + 4, "IDAT", 4) == 0) {
       memmove(buf + joined, buf + at + 8, len);
@@ -232,6 +228,8 @@ const int kMaxCopiedCells = 1024;
 const unsigned long kCopiedCellBytes = 2 + kCellH * (kCellW * 2 / 8);
 // The widest row this decoder takes, in bytes of its packed pixels.
 const int kMaxRowBytes = 16384;
+// The row above the first: zeros (static, so zeroed).
+Uint8 g_zeroRow[kMaxRowBytes];  // never written
 // Room for two of the widest rows with their filter bytes, or a few
 // rows of cells of narrow ones.
 const int kBatchBytes = 2 * (kMaxRowBytes + 1);
@@ -303,7 +301,7 @@ bool ReadIndex(const PngLayout& png) {
   }
   unsigned long last = 1;
   for (unsigned long i = 0; i < count; ++i) {
-    const unsigned long at = Be32(png.index + kIndexHead + 4 * i);
+    const unsigned long at = PngBe32(png.index + kIndexHead + 4 * i);
     // The first block starts after the zlib header; each later one after
     // the one before it, and before the data's end.
     if ((i == 0 && at != 2) || at <= last || at >= png.dataBytes) return false;
@@ -377,13 +375,6 @@ void SayFailure(int row, const char* why) {
     fprintf(stderr, "zentora: %s: %s; the glyphs %s are not shown\n", kAtlasPath, g_failure,
             g_lazy.indexed ? "of its row of cells" : "from there on");
   }
-}
-
-unsigned char Paeth(int a, int b, int c) {
-  int p = a + b - c;
-  int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<unsigned char>(a);
-  return static_cast<unsigned char>(pb <= pc ? b : c);
 }
 
 // Inflates at least want bytes to out, which has room bytes. With room to
@@ -472,35 +463,6 @@ void StoreRow(const unsigned char* in, int row) {
   for (; x < w; ++x) {
     const int bit = x * depth;
     dst[x] = static_cast<Uint8>((in[bit >> 3] >> (8 - depth - (bit & 7))) & mask);
-  }
-}
-
-// Undoes a row's filter in place (cur and up n bytes; up NULL for none).
-void Unfilter(unsigned char filter, Uint8* cur, const Uint8* up, int n) {
-  switch (filter) {
-    case 0:
-      break;
-    case 1:
-      for (int i = 1; i < n; ++i) cur[i] = static_cast<Uint8>(cur[i] + cur[i - 1]);
-      break;
-    case 2:
-      if (up != NULL) {
-        for (int i = 0; i < n; ++i) cur[i] = static_cast<Uint8>(cur[i] + up[i]);
-      }
-      break;
-    case 3:
-      for (int i = 0; i < n; ++i) {
-        int left = i > 0 ? cur[i - 1] : 0, above = up != NULL ? up[i] : 0;
-        cur[i] = static_cast<Uint8>(cur[i] + ((left + above) >> 1));
-      }
-      break;
-    default:
-      for (int i = 0; i < n; ++i) {
-        int left = i > 0 ? cur[i - 1] : 0, above = up != NULL ? up[i] : 0;
-        int corner = i > 0 && up != NULL ? up[i - 1] : 0;
-        cur[i] = static_cast<Uint8>(cur[i] + Paeth(left, above, corner));
-      }
-      break;
   }
 }
 
@@ -600,7 +562,7 @@ RowResult DecodeBlockHere(int b) {
         if (g_lazy.prevRow != y - 1) Repack(y - 1);
         up = g_lazy.prev;
       }
-      Unfilter(filter, cur, up, n);
+      PngUnfilter(filter, cur, up != NULL ? up : g_zeroRow, static_cast<unsigned long>(n), 1);
       StoreRow(cur, y);
     }
     if (!ok) {
@@ -871,7 +833,7 @@ bool LoadFontAtlas() {
     Uint32 a, b;
     const unsigned long runStart = png.firstData - 8;
     DataSums(held + runStart, png.dataRunEnd - runStart, &a, &b);
-    if (a != Be32(png.index + 2) || b != Be32(png.index + 6)) {
+    if (a != PngBe32(png.index + 2) || b != PngBe32(png.index + 6)) {
       fclose(f);
       free(held);
       SDL_SetError("the image data is damaged (its sums do not match)");
@@ -888,7 +850,7 @@ bool LoadFontAtlas() {
   }
   // One IDAT chunk (as font.dat has): its rest is read again from the file
   // later. Several: their data is joined and held.
-  const bool oneChunk = Be32(held + png.firstData - 8) == png.dataBytes;
+  const bool oneChunk = PngBe32(held + png.firstData - 8) == png.dataBytes;
   const unsigned long dataEnd = png.firstData + png.dataBytes;
   SDL_Surface* atlas = StartLazy(held, png);
   if (atlas == NULL) {

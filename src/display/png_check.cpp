@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include "display/png_rows.h"
+
 namespace {
 
 // Where the bytes come from: a buffer, a stream or a descriptor.
@@ -52,11 +54,6 @@ bool Skip(Source* src, unsigned long n) {
   }
   src->pos += n;
   return true;
-}
-
-unsigned long Be32(const unsigned char* p) {
-  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-         (static_cast<unsigned long>(p[2]) << 8) | static_cast<unsigned long>(p[3]);
 }
 
 int Refuse(PngFacts* facts, int result, const char* reason) {
@@ -106,7 +103,7 @@ int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
   for (;;) {
     unsigned char head[8];
     if (!Read(src, head, 8)) return Refuse(facts, PngDamaged, "cut short before IEND");
-    const unsigned long len = Be32(head);
+    const unsigned long len = PngBe32(head);
     const unsigned char* type = head + 4;
     if (len > 0x7FFFFFFFUL) return Refuse(facts, PngDamaged, "a chunk length out of range");
     for (int i = 0; i < 4; ++i) {
@@ -141,14 +138,14 @@ int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
       }
       unsigned char stored[4];
       if (!Read(src, stored, 4)) return Refuse(facts, PngDamaged, "a chunk cut short");
-      if ((crc & 0xFFFFFFFFUL) != Be32(stored)) return Refuse(facts, PngDamaged, "a chunk's CRC is wrong");
+      if ((crc & 0xFFFFFFFFUL) != PngBe32(stored)) return Refuse(facts, PngDamaged, "a chunk's CRC is wrong");
     }
 
     if (sawData && !isData) dataEnded = true;
     if (isHeader) {
       if (len != 13) return Refuse(facts, PngDamaged, "IHDR of a wrong length");
-      facts->width = Be32(header);
-      facts->height = Be32(header + 4);
+      facts->width = PngBe32(header);
+      facts->height = PngBe32(header + 4);
       facts->bitDepth = header[8];
       facts->colourType = header[9];
       facts->interlace = header[12];

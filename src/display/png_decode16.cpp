@@ -6,12 +6,10 @@
 
 #include <zlib.h>
 
+#include "display/png_rows.h"
+
 namespace {
 
-unsigned long Be32(const unsigned char* p) {
-  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-         (static_cast<unsigned long>(p[2]) << 8) | static_cast<unsigned long>(p[3]);
-}
 
 // What the decode needs of the chunks.
 struct Chunks {
@@ -29,7 +27,7 @@ bool FindChunks(const unsigned char* buf, unsigned long n, Chunks* c) {
   memset(c, 0, sizeof *c);
   unsigned long pos = 8;
   while (n >= 12 && pos <= n - 12) {
-    const unsigned long len = Be32(buf + pos);
+    const unsigned long len = PngBe32(buf + pos);
     if (len > n - 12 - pos) return false;
     const unsigned char* type = buf + pos + 4;
     const unsigned char* data = buf + pos + 8;
@@ -53,7 +51,7 @@ bool FindChunks(const unsigned char* buf, unsigned long n, Chunks* c) {
 void JoinData(const unsigned char* buf, unsigned long n, unsigned char* joined) {
   unsigned long pos = 8, at = 0;
   while (n >= 12 && pos <= n - 12) {
-    const unsigned long len = Be32(buf + pos);
+    const unsigned long len = PngBe32(buf + pos);
     if (len > n - 12 - pos || memcmp(buf + pos + 4, "IEND", 4) == 0) return;
     if (memcmp(buf + pos + 4, "IDAT", 4) == 0) {
       memcpy(joined + at, buf + pos + 8, len);
@@ -90,39 +88,6 @@ bool InflateRows(const unsigned char* data, unsigned long long n, unsigned char*
   const bool ok = z.avail_out == 0 && ((rc == Z_STREAM_END && z.avail_in >= 4) || (rc == Z_BUF_ERROR && z.avail_in > 0));
   inflateEnd(&z);
   return ok;
-}
-
-// Undoes a row's filter in place; above: the row above, already unfiltered
-// (zeros above the first row). bpp: bytes a pixel (1 for fewer than 8 bits).
-// False for a filter type PNG does not have (SDL_image refuses it too).
-bool Unfilter(int type, Uint8* row, const Uint8* above, unsigned long n, unsigned long bpp) {
-  unsigned long i;
-  switch (type) {
-    case 0:
-      return true;
-    case 1:
-      for (i = bpp; i < n; ++i) row[i] = static_cast<Uint8>(row[i] + row[i - bpp]);
-      return true;
-    case 2:
-      for (i = 0; i < n; ++i) row[i] = static_cast<Uint8>(row[i] + above[i]);
-      return true;
-    case 3:
-      for (i = 0; i < bpp && i < n; ++i) row[i] = static_cast<Uint8>(row[i] + (above[i] >> 1));
-      for (; i < n; ++i) row[i] = static_cast<Uint8>(row[i] + ((row[i - bpp] + above[i]) >> 1));
-      return true;
-    case 4:
-      for (i = 0; i < bpp && i < n; ++i) row[i] = static_cast<Uint8>(row[i] + above[i]);
-      for (; i < n; ++i) {
-        const int a = row[i - bpp], b = above[i], c = above[i - bpp];
-        const int p = b - c, q = a - c;
-        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
-        const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        row[i] = static_cast<Uint8>(row[i] + pred);
-      }
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Pixel words read from and written to byte buffers.
@@ -272,7 +237,7 @@ int DecodePng16(const unsigned char* buf, unsigned long n, const PngFacts* facts
   const Uint8* above = zeros;
   for (int y = 0; ok && y < h; ++y) {
     Uint8* row = raw + static_cast<unsigned long>(y) * stride;
-    ok = Unfilter(row[0], row + 1, above, rowBytes, bpp);
+    ok = PngUnfilter(row[0], row + 1, above, rowBytes, bpp);
     if (!ok) break;
     Uint16* q = reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
     if (y > 0 && memcmp(row + 1, above, rowBytes) == 0) {

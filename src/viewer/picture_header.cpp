@@ -6,15 +6,13 @@
 
 #include <string.h>
 
+#include "display/png_rows.h"
+
 namespace {
 
 bool ReadFully(FILE* f, unsigned char* buf, size_t n) { return fread(buf, 1, n, f) == n; }
 
 unsigned Be16(const unsigned char* p) { return (static_cast<unsigned>(p[0]) << 8) | p[1]; }
-unsigned long Be32(const unsigned char* p) {
-  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-         (static_cast<unsigned long>(p[2]) << 8) | p[3];
-}
 unsigned Le16(const unsigned char* p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
 unsigned long Le32(const unsigned char* p) {
   return p[0] | (static_cast<unsigned long>(p[1]) << 8) | (static_cast<unsigned long>(p[2]) << 16) |
@@ -40,8 +38,8 @@ int ReadPng(FILE* f, PictureHeader* out, unsigned char* b) {
   // b holds the 8-byte signature; then the chunk's length, type, sizes,
   // depth, colour type, compression, filter and interlace.
   if (!ReadFully(f, b + 8, 21)) return HeaderBroken;
-  if (Be32(b + 8) != 13 || memcmp(b + 12, "IHDR", 4) != 0) return HeaderBroken;
-  unsigned long w = Be32(b + 16), h = Be32(b + 20);
+  if (PngBe32(b + 8) != 13 || memcmp(b + 12, "IHDR", 4) != 0) return HeaderBroken;
+  unsigned long w = PngBe32(b + 16), h = PngBe32(b + 20);
   int depth = b[24], type = b[25];
   if (w == 0 || h == 0 || w > 0x7FFFFFFFul || h > 0x7FFFFFFFul) return HeaderBroken;
   bool depthOk;
@@ -65,7 +63,7 @@ int ReadPng(FILE* f, PictureHeader* out, unsigned char* b) {
       bytes = 4;
       break;
     }
-    unsigned long len = Be32(chunk);
+    unsigned long len = PngBe32(chunk);
     if (len > 0x7FFFFFFFul || !Skip(f, len + 4)) return HeaderBroken;
   }
   out->format = PicturePng;
