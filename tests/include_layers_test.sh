@@ -1,30 +1,41 @@
 #!/bin/bash
 # Every include in src/ runs downwards: a folder may include its own headers
 # and those of the folders below it, never one above. From the bottom:
-# platform, app (shared state), display, launcher, filer, and the programs'
-# tops (zentora, viewer), which nothing includes.
+# platform, app (shared state), display/png (reading PNG files, knowing
+# nothing of drawing), display, launcher, filer, and the programs' tops
+# (zentora, viewer), which nothing includes. A folder inside another is a
+# floor of its own: display/ may include display/png/, not the reverse.
 # Arguments: ZENTORA RUN_DIR SOURCE_DIR (only the last is used).
 set -euo pipefail
 src=${3:-$(dirname "$0")/..}/src
 level() {
   case $1 in
-    platform) echo 0 ;; app) echo 1 ;; display) echo 2 ;; launcher) echo 3 ;; filer) echo 4 ;;
-    zentora|viewer) echo 5 ;; *) echo "" ;;
+    platform) echo 0 ;; app) echo 1 ;; display/png) echo 2 ;; display) echo 3 ;;
+    launcher) echo 4 ;; filer) echo 5 ;; zentora|viewer) echo 6 ;; *) echo "" ;;
   esac
 }
+# The floor a header belongs to: its folder below src/.
+floor() {
+  local d=${1%/*}
+  [ "$d" = "$1" ] && d=""
+  echo "$d"
+}
 bad=0
-for dir in "$src"/*/; do
-  from=$(basename "$dir")
+while IFS= read -r dir; do
+  from=${dir#$src/}
   lf=$(level "$from")
   if [ -z "$lf" ]; then echo "src/$from: a folder with no place in the layers"; bad=1; continue; fi
+  files=$(find "$dir" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \))
+  [ -n "$files" ] || continue
   while IFS=: read -r file line inc; do
-    to=${inc#*\"}; to=${to%%/*}
+    path=${inc#*\"}; path=${path%%\"*}
+    to=$(floor "$path")
     lt=$(level "$to")
-    if [ -z "$lt" ]; then echo "${file#$src/}:$line: includes \"$to/...\", no folder of src/"; bad=1; continue; fi
-    if [ "$to" != "$from" ] && { [ "$lt" -ge "$lf" ]; }; then
+    if [ -z "$lt" ]; then echo "${file#$src/}:$line: includes \"$path\", no floor of src/"; bad=1; continue; fi
+    if [ "$to" != "$from" ] && [ "$lt" -ge "$lf" ]; then
       echo "${file#$src/}:$line: $from includes $to, which is not below it"; bad=1
     fi
-  done < <(grep -Hn '^#include "[a-z_]*/' "$dir"* || true)
-done
+  done < <(grep -Hn '^#include "[a-z_/]*/[a-z_0-9]*\.h"' $files || true)
+done < <(find "$src" -mindepth 1 -type d | sort)
 [ $bad = 0 ] && echo "every include in src/ runs downwards"
 exit $bad

@@ -12,9 +12,9 @@
 
 #include "app/context.h"
 #include "app/regular_file.h"
-#include "display/piece_inflate.h"
-#include "display/png_check.h"
-#include "display/png_rows.h"
+#include "display/png/piece_inflate.h"
+#include "display/png/png_check.h"
+#include "display/png/png_rows.h"
 #include "display/text.h"
 #include "platform/platform.h"
 

@@ -14,7 +14,7 @@
 #include "app/regular_file.h"
 #include "app/settings.h"
 #include "display/font_atlas.h"
-#include "display/png_load.h"
+#include "display/png/png_load.h"
 #include "display/restore.h"
 #include "display/texts.h"
 #include "display/sjis.h"

@@ -18,7 +18,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/regular_file.h"
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 #include "display/restore.h"
 #include "display/text.h"
 #include "platform/platform.h"

@@ -1,4 +1,4 @@
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 
 #include <errno.h>
 #include <string.h>
@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "display/png_rows.h"
+#include "display/png/png_rows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/png_decode16.h"
+#include "display/png/png_decode16.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "display/png_rows.h"
+#include "display/png/png_rows.h"
 
 namespace {
 
