@@ -17,6 +17,7 @@
 #include "display/texts.h"
 #include "display/restore.h"
 #include "display/sjis.h"
+#include "display/skins.h"
 #include "display/status_line.h"
 #include "display/text.h"
 #include "filer/directory_scan.h"
@@ -24,7 +25,6 @@
 #include "filer/size_text.h"
 #include "launcher/launcher_loop.h"
 #include "launcher/open_file.h"
-#include "launcher/skins.h"
 #include "platform/platform.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "display/text.h"
 #include "launcher/open_file.h"
 #include "launcher/program_scan.h"
-#include "launcher/skins.h"
+#include "display/skins.h"
 #include "platform/platform.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "app/settings.h"
 #include "display/messages.h"
 #include "display/screen_start.h"
+#include "display/skins.h"
 #include "filer/browse_loop.h"
 #include "launcher/launcher_loop.h"
-#include "launcher/skins.h"
 #include "platform/platform.h"
 
 namespace {
