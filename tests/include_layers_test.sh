@@ -1,15 +1,16 @@
 #!/bin/bash
 # Every include in src/ runs downwards: a folder may include its own headers
-# and those of the folders below it, never one above. From the bottom:
-# platform, app (shared state), display, launcher, filer, and the programs'
-# tops (zentora, viewer), which nothing includes.
+# and those of the folders below it, never one above nor one beside it. From
+# the bottom: platform, app (shared state), display (with the skins), launch
+# (opening a file or starting a program, for both modes), launcher, filer,
+# and the programs' tops (zentora, viewer), which nothing includes.
 # Arguments: ZENTORA RUN_DIR SOURCE_DIR (only the last is used).
 set -euo pipefail
 src=${3:-$(dirname "$0")/..}/src
 level() {
   case $1 in
-    platform) echo 0 ;; app) echo 1 ;; display) echo 2 ;; launcher) echo 3 ;; filer) echo 4 ;;
-    zentora|viewer) echo 5 ;; *) echo "" ;;
+    platform) echo 0 ;; app) echo 1 ;; display) echo 2 ;; launch) echo 3 ;;
+    launcher) echo 4 ;; filer) echo 5 ;; zentora|viewer) echo 6 ;; *) echo "" ;;
   esac
 }
 bad=0

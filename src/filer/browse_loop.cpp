@@ -23,8 +23,8 @@
 #include "filer/directory_scan.h"
 #include "filer/operations_menu.h"
 #include "filer/size_text.h"
+#include "launch/open_file.h"
 #include "launcher/launcher_loop.h"
-#include "launcher/open_file.h"
 #include "platform/platform.h"
 
 namespace {
