@@ -2,15 +2,17 @@
 # Every include in src/ runs downwards: a folder may include its own headers
 # and those of the folders below it, never one above nor one beside it. From
 # the bottom: platform, app (shared state), display (with the skins), launch
-# (opening a file or starting a program, for both modes), launcher, filer,
-# and the programs' tops (zentora, viewer), which nothing includes.
+# (opening a file or starting a program, for both modes), then the two modes
+# side by side (filer, launcher: neither knows the other), and the programs'
+# tops (zentora, which switches between the modes; viewer), which nothing
+# includes.
 # Arguments: ZENTORA RUN_DIR SOURCE_DIR (only the last is used).
 set -euo pipefail
 src=${3:-$(dirname "$0")/..}/src
 level() {
   case $1 in
     platform) echo 0 ;; app) echo 1 ;; display) echo 2 ;; launch) echo 3 ;;
-    launcher) echo 4 ;; filer) echo 5 ;; zentora|viewer) echo 6 ;; *) echo "" ;;
+    filer|launcher) echo 4 ;; zentora|viewer) echo 5 ;; *) echo "" ;;
   esac
 }
 bad=0
