@@ -1,17 +1,20 @@
 #!/bin/bash
 # Every include in src/ runs downwards: a folder may include its own headers
-# and those of the folders below it, never one above. From the bottom:
-# platform, app (shared state), display/png (reading PNG files, knowing
-# nothing of drawing), display, launcher, filer, and the programs' tops
-# (zentora, viewer), which nothing includes. A folder inside another is a
-# floor of its own: display/ may include display/png/, not the reverse.
+# and those of the folders below it, never one above nor one beside it. From
+# the bottom: platform, app (shared state), display/png (reading PNG files,
+# knowing nothing of drawing), display (with the skins), launch (opening a
+# file or starting a program, for both modes), then the two modes side by
+# side (filer, launcher: neither knows the other), and the programs' tops
+# (zentora, which switches between the modes; viewer), which nothing
+# includes. A folder inside another is a floor of its own: display/ may
+# include display/png/, not the reverse.
 # Arguments: ZENTORA RUN_DIR SOURCE_DIR (only the last is used).
 set -euo pipefail
 src=${3:-$(dirname "$0")/..}/src
 level() {
   case $1 in
     platform) echo 0 ;; app) echo 1 ;; display/png) echo 2 ;; display) echo 3 ;;
-    launcher) echo 4 ;; filer) echo 5 ;; zentora|viewer) echo 6 ;; *) echo "" ;;
+    launch) echo 4 ;; filer|launcher) echo 5 ;; zentora|viewer) echo 6 ;; *) echo "" ;;
   esac
 }
 # The floor a header belongs to: its folder below src/.

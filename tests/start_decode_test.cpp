@@ -19,10 +19,10 @@
 
 #include "app/context.h"
 #include "display/font_atlas.h"
+#include "display/skins.h"
 #include "display/text.h"
 #include "display/texts.h"
 #include "harness.h"
-#include "launcher/skins.h"
 
 namespace {
 

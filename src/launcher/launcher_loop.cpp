@@ -20,9 +20,9 @@
 #include "display/sjis.h"
 #include "display/status_line.h"
 #include "display/text.h"
-#include "launcher/open_file.h"
+#include "launch/open_file.h"
 #include "launcher/program_scan.h"
-#include "launcher/skins.h"
+#include "display/skins.h"
 #include "platform/platform.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/settings.h"
 #include "app/system_menu.h"
 #include "display/screen_start.h"
-#include "launcher/skins.h"
+#include "display/skins.h"
 #include "platform/companion.h"
 #include "platform/platform.h"
 #include "viewer/picture_view.h"

@@ -1,4 +1,4 @@
-#include "launcher/skins.h"
+#include "display/skins.h"
 
 #include <stdint.h>
 #include <stdlib.h>
