@@ -1,0 +1,202 @@
+#include "display/png/atlas_file.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "display/png/png_check.h"
+#include "display/png/png_rows.h"
+
+namespace {
+
+// The index chunk's head: the pixel rows of a row of cells (2 bytes) and
+// the two sums that check the image data (4 bytes each); then where each
+// row of cells starts (4 bytes each). All big-endian.
+const unsigned long kIndexHead = 10;
+
+// What the atlas may be: far above font.dat (384 x 2834, 148 KB) and within
+// what the row decoder takes, so no picture bigger than its is handed to
+// SDL_image either.
+const PngLimits kAtlasLimits = {16384, 65535, 32UL << 20, 0, 0};
+
+bool Refused(const PngFacts& facts) {
+  SDL_SetError("%s", facts.reason);
+  return false;
+}
+
+// The index's check of the image data chunks (their lengths, types, data
+// and CRCs, as they lie in the file): the sum of their 32-bit little-endian
+// words (the last one padded with zero bytes) and the sum of those sums,
+// both modulo 2^32. Any change within one word changes the first; words
+// swapped change the second.
+void DataSums(const unsigned char* p, unsigned long n, Uint32* sumOut, Uint32* sumOfSums) {
+  Uint32 a = 0, b = 0;
+  const unsigned long words = n / 4;
+  if ((reinterpret_cast<unsigned long>(p) & 3) == 0) {
+    // Word loads (font.dat's image data chunk starts on a word): the
+    // console's ARM has no unaligned ones.
+    typedef Uint32 __attribute__((__may_alias__)) Word;
+    const Word* w = reinterpret_cast<const Word*>(p);
+    for (unsigned long i = 0; i < words; ++i) {
+      a += SDL_SwapLE32(w[i]);
+      b += a;
+    }
+  } else {
+    for (unsigned long i = 0; i < words; ++i) {
+      const unsigned char* q = p + 4 * i;
+      a += static_cast<Uint32>(q[0]) | static_cast<Uint32>(q[1]) << 8 | static_cast<Uint32>(q[2]) << 16 |
+           static_cast<Uint32>(q[3]) << 24;
+      b += a;
+    }
+  }
+  if (n % 4 != 0) {
+    Uint32 w = 0;
+    for (unsigned long k = 0; k < n % 4; ++k) w |= static_cast<Uint32>(p[4 * words + k]) << (8 * k);
+    a += w;
+    b += a;
+  }
+  *sumOut = a;
+  *sumOfSums = b;
+}
+
+}  // namespace
+
+bool CheckAtlasPng(const unsigned char* buf, unsigned long n, bool dataCrcs) {
+  PngLimits limits = kAtlasLimits;
+  limits.skipDataCrcs = dataCrcs ? 0 : 1;
+  PngFacts facts;
+  if (PngCheckBuffer(buf, n, &limits, &facts) == PngOk) return true;
+  return Refused(facts);
+}
+
+bool CheckAtlasStream(FILE* f) {
+  PngFacts facts;
+  if (PngCheckStream(f, &kAtlasLimits, &facts) == PngOk) return true;
+  return Refused(facts);
+}
+
+// A walk from chunk to chunk up to IEND, which the check has found within
+// the buffer.
+void FindAtlasChunks(const unsigned char* buf, AtlasFile* png) {
+  memset(png, 0, sizeof *png);
+  png->plain = true;
+  bool sawData = false, lastWasData = false;
+  for (unsigned long at = 8;;) {
+    const unsigned long len = PngBe32(buf + at);
+    const unsigned char* type = buf + at + 4;
+    const unsigned char* data = type + 4;
+    const bool isData = memcmp(type, "IDAT", 4) == 0;
+    if (memcmp(type, "IHDR", 4) == 0) {
+      png->width = PngBe32(data);
+      png->height = PngBe32(data + 4);
+      png->depth = data[8];
+      png->colourType = data[9];
+      png->compression = data[10];
+      png->filter = data[11];
+      png->interlace = data[12];
+    } else if (isData) {
+      if (sawData && !lastWasData) png->plain = false;
+      if (!sawData) png->firstData = static_cast<unsigned long>(data - buf);
+      png->dataBytes += len;
+      png->dataRunEnd = at + 12 + len;
+      sawData = true;
+    } else if (memcmp(type, "IEND", 4) == 0) {
+      return;
+    } else if (memcmp(type, "PLTE", 4) == 0 && png->palette == NULL) {
+      png->palette = data;
+      png->paletteBytes = len;
+    } else if (memcmp(type, "ceLL", 4) == 0 && png->index == NULL && !sawData) {
+      png->index = data;
+      png->indexBytes = len;
+    } else if (memcmp(type, "glYF", 4) == 0 && png->cells == NULL && !sawData) {
+      png->cells = data;
+      png->cellsBytes = len;
+    } else {
+      png->plain = false;
+    }
+    lastWasData = isData;
+    at += 12 + len;
+  }
+}
+
+bool AtlasRowDecodable(const AtlasFile& png, const unsigned char* buf) {
+  if (!png.plain || png.colourType != 3 || png.compression != 0 || png.filter != 0 || png.interlace != 0) {
+    return false;
+  }
+  if (png.depth != 1 && png.depth != 2 && png.depth != 4 && png.depth != 8) return false;
+  if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 65535) return false;
+  // Room for the whole picture is taken at once (though not touched): a
+  // picture far bigger than any atlas is left to SDL_image.
+  if (((png.width + 3) & ~3UL) * png.height > (32UL << 20)) return false;
+  if (png.palette == NULL || png.paletteBytes == 0 || png.paletteBytes % 3 != 0 || png.paletteBytes > 768) return false;
+  // The zlib header: deflate, no preset dictionary.
+  const unsigned char* z = buf + png.firstData;
+  if (png.dataBytes < 2 || (z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) != 0 || ((z[0] << 8) | z[1]) % 31 != 0) {
+    return false;
+  }
+  return true;
+}
+
+bool ReadAtlasIndex(const AtlasFile& png, unsigned long* offsets, int* blockRows, int* blocks) {
+  if (png.index == NULL || png.indexBytes < kIndexHead + 4 || (png.indexBytes - kIndexHead) % 4 != 0) return false;
+  const int rows = (png.index[0] << 8) | png.index[1];
+  const unsigned long count = (png.indexBytes - kIndexHead) / 4;
+  const unsigned long h = png.height;
+  if (rows == 0 || count > static_cast<unsigned long>(kAtlasMaxBlocks) ||
+      count != (h + static_cast<unsigned long>(rows) - 1) / static_cast<unsigned long>(rows)) {
+    return false;
+  }
+  unsigned long last = 1;
+  for (unsigned long i = 0; i < count; ++i) {
+    const unsigned long at = PngBe32(png.index + kIndexHead + 4 * i);
+    // The first block starts after the zlib header; each later one after
+    // the one before it, and before the data's end.
+    if ((i == 0 && at != 2) || at <= last || at >= png.dataBytes) return false;
+    last = at;
+  }
+  for (unsigned long i = 0; i < count; ++i) offsets[i] = PngBe32(png.index + kIndexHead + 4 * i);
+  *blockRows = rows;
+  *blocks = static_cast<int>(count);
+  return true;
+}
+
+bool AtlasDataMatchesIndex(const unsigned char* buf, const AtlasFile& png) {
+  Uint32 a, b;
+  const unsigned long runStart = png.firstData - 8;
+  DataSums(buf + runStart, png.dataRunEnd - runStart, &a, &b);
+  return a == PngBe32(png.index + 2) && b == PngBe32(png.index + 6);
+}
+
+bool ReadCellCopies(const AtlasFile& png, unsigned long cellBytes, unsigned long limit, Uint16* out, int max,
+                    int* count) {
+  if (png.cells == NULL || png.cellsBytes < 2) return false;
+  const unsigned long n = (static_cast<unsigned long>(png.cells[0]) << 8) | png.cells[1];
+  const unsigned long each = 2 + cellBytes;
+  const unsigned long used = 2 + n * each;
+  if (n > static_cast<unsigned long>(max) || png.cellsBytes < used || png.cellsBytes > used + 3) return false;
+  for (unsigned long i = 0; i < n; ++i) {
+    const unsigned char* e = png.cells + 2 + i * each;
+    const unsigned long cell = (static_cast<unsigned long>(e[0]) << 8) | e[1];
+    if (cell >= limit || (i > 0 && cell <= out[i - 1])) return false;
+    out[i] = static_cast<Uint16>(cell);
+  }
+  *count = static_cast<int>(n);
+  return true;
+}
+
+const unsigned char* CellCopyPixels(const AtlasFile& png, unsigned long cellBytes, int i) {
+  return png.cells + 2 + static_cast<unsigned long>(i) * (2 + cellBytes) + 2;
+}
+
+unsigned char* JoinAtlasData(unsigned char* buf, const AtlasFile& png) {
+  if (PngBe32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
+  unsigned long at = 8, joined = 0;
+  for (;;) {
+    const unsigned long len = PngBe32(buf + at);
+    if (memcmp(buf + at + 4, "IEND", 4) == 0) return buf;
+    if (memcmp(buf + at + 4, "IDAT", 4) == 0) {
+      memmove(buf + joined, buf + at + 8, len);
+      joined += len;
+    }
+    at += 12 + len;
+  }
+}
