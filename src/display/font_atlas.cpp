@@ -322,6 +322,7 @@ void FailBlock(int b, int row, const char* why) {
   int end = first + g_lazy.blockRows;
   if (end > g_lazy.surface->h) end = g_lazy.surface->h;
   for (int y = first; y < end; ++y) memset(SurfaceRow(y), 0, static_cast<size_t>(g_lazy.surface->pitch));
+  if (g_lazy.state[b] != kBlockWaiting) return;
   g_lazy.state[b] = kBlockFailed;
   if (--g_lazy.blocksLeft == 0) EndLazy();
 }
@@ -409,9 +410,10 @@ void DecodeBlock(int b) {
   }
   if (!g_lazy.pieces && g_lazy.nextRow != b * g_lazy.blockRows) Seek(b);
   if (DecodeBlockHere(b) != kRowNeedsAbove) return;
-  // The blocks from the last one done above down to b, in order: each then
-  // has the row above it.
-  int a = b - 1;
+  // The blocks waiting above b, from the last one done or failed down to b,
+  // in order: each then has the row above it. A failed block is never
+  // tried again.
+  int a = b;
   while (a > 0 && g_lazy.state[a - 1] == kBlockWaiting) --a;
   for (int k = a; k <= b && g_lazy.surface != NULL; ++k) {
     // In place after the block before, unless inflating it ran past its end.
@@ -495,7 +497,7 @@ SDL_Surface* StartLazy(unsigned char* held, const AtlasFile& png) {
 // Copies the cells of glYF into the surface and notes them, when the atlas
 // is font.dat's kind (2 bits a pixel, 32 cells of 12 x 13 to a row, rows of
 // cells indexed) and the chunk is whole: cell numbers ascending and within
-// the picture. A chunk that is not is passed over; the rows are decoded as
+// the picture's rows of cells, the last one even if the picture ends inside it. A chunk that is not is passed over; the rows are decoded as
 // they are needed then.
 void CopyCells(const AtlasFile& png) {
   g_lazy.copiedCount = 0;
@@ -509,7 +511,10 @@ void CopyCells(const AtlasFile& png) {
     const unsigned char* line = CellCopyPixels(png, kCopiedCellBytes, i);
     const int cell = g_lazy.copied[i];
     const int x = kCellW * (cell % kAtlasColumns), top = kCellH * (cell / kAtlasColumns);
-    for (int y = top; y < top + kCellH; ++y, line += 3) {
+    // A cell of a last row of cells that the picture cuts short keeps only
+    // the lines the picture has.
+    const int bottom = top + kCellH < g_lazy.surface->h ? top + kCellH : g_lazy.surface->h;
+    for (int y = top; y < bottom; ++y, line += 3) {
       // 12 pixels from 3 bytes; a cell starts on a word (12-pixel cells).
       Uint32* d = reinterpret_cast<Uint32*>(SurfaceRow(y) + x);
       d[0] = g_lazy.unpack4[line[0]];

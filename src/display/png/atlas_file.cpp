@@ -13,14 +13,34 @@ namespace {
 // row of cells starts (4 bytes each). All big-endian.
 const unsigned long kIndexHead = 10;
 
-// What the atlas may be: far above font.dat (384 x 2834, 148 KB) and within
-// what the row decoder takes, so no picture bigger than its is handed to
-// SDL_image either.
-const PngLimits kAtlasLimits = {16384, 65535, 32UL << 20, 0, 0};
+// What an atlas may be: the glyphs lie in 384 x 2834 pixels (218 rows of 32
+// cells), so sides and pixels a little beyond those of font.dat; the file
+// itself (148 KB) has 6 chunks. Anything more only costs memory and time
+// at every start: a 117 KB file may claim 4096 x 8192 RGB pixels.
+const PngLimits kAtlasLimits = {1024, 4096, 1536UL * 1024, 0, 0};
+const unsigned long kAtlasMaxChunks = 4096;
+// The most the decoded picture may take before it is keyed (SDL_image gives
+// 4 bytes a pixel for a picture with colour, 1 for an indexed or grey one):
+// font.dat in RGBA (4.4 MB) fits. Its copy in the screen's 16 bits comes on
+// top for a moment.
+const unsigned long kAtlasMaxDecodedBytes = 4608UL * 1024;
 
-bool Refused(const PngFacts& facts) {
-  SDL_SetError("%s", facts.reason);
-  return false;
+// False with SDL's error set when the check refused the file or its picture
+// would take more memory than an atlas needs.
+bool Accepted(int result, const PngFacts& facts) {
+  if (result != PngOk) {
+    SDL_SetError("%s", facts.reason);
+    return false;
+  }
+  const unsigned long long perPixel = facts.colourType == 0 || facts.colourType == 3 ? 1 : 4;
+  if (static_cast<unsigned long long>(facts.width) * facts.height * perPixel > kAtlasMaxDecodedBytes) {
+    char why[96];
+    snprintf(why, sizeof why, "larger than an atlas needs (%lu x %lu, colour type %d)", facts.width, facts.height,
+             facts.colourType);
+    SDL_SetError("%s", why);
+    return false;
+  }
+  return true;
 }
 
 // The index's check of the image data chunks (their lengths, types, data
@@ -64,14 +84,14 @@ bool CheckAtlasPng(const unsigned char* buf, unsigned long n, bool dataCrcs) {
   PngLimits limits = kAtlasLimits;
   limits.skipDataCrcs = dataCrcs ? 0 : 1;
   PngFacts facts;
-  if (PngCheckBuffer(buf, n, &limits, &facts) == PngOk) return true;
-  return Refused(facts);
+  const int result = PngCheckBufferChunks(buf, n, &limits, kAtlasMaxChunks, &facts);
+  return Accepted(result, facts);
 }
 
 bool CheckAtlasStream(FILE* f) {
   PngFacts facts;
-  if (PngCheckStream(f, &kAtlasLimits, &facts) == PngOk) return true;
-  return Refused(facts);
+  const int result = PngCheckStreamChunks(f, &kAtlasLimits, kAtlasMaxChunks, &facts);
+  return Accepted(result, facts);
 }
 
 // A walk from chunk to chunk up to IEND, which the check has found within
@@ -188,15 +208,19 @@ const unsigned char* CellCopyPixels(const AtlasFile& png, unsigned long cellByte
 }
 
 unsigned char* JoinAtlasData(unsigned char* buf, const AtlasFile& png) {
-  if (PngBe32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
-  unsigned long at = 8, joined = 0;
-  for (;;) {
+  unsigned char* joined = buf + png.firstData;
+  if (PngBe32(joined - 8) == png.dataBytes) return joined;
+  // Each payload moves back over the lengths, types and CRCs of the IDAT
+  // chunks before it, never further: every chunk before the image data
+  // stays as it is.
+  unsigned long at = png.firstData - 8, done = 0;
+  while (at < png.dataRunEnd) {
     const unsigned long len = PngBe32(buf + at);
-    if (memcmp(buf + at + 4, "IEND", 4) == 0) return buf;
     if (memcmp(buf + at + 4, "IDAT", 4) == 0) {
-      memmove(buf + joined, buf + at + 8, len);
-      joined += len;
+      memmove(joined + done, buf + at + 8, len);
+      done += len;
     }
     at += 12 + len;
   }
+  return joined;
 }

@@ -33,7 +33,8 @@ struct AtlasFile {
 // The most rows of cells an index may give; font.dat has 218.
 const int kAtlasMaxBlocks = 4096;
 
-// Checks buf (n bytes) with the one PNG check and the atlas's limits, the
+// Checks buf (n bytes) with the one PNG check and the atlas's limits (sides,
+// pixels, chunks and the memory its picture takes), the
 // image data's CRCs left out when dataCrcs is false (the index's sums check
 // that data then). False with SDL's error set when it is refused.
 bool CheckAtlasPng(const unsigned char* buf, unsigned long n, bool dataCrcs);
@@ -65,8 +66,9 @@ bool ReadCellCopies(const AtlasFile& png, unsigned long cellBytes, unsigned long
 // The pixels of copy i of glYF (after its number).
 const unsigned char* CellCopyPixels(const AtlasFile& png, unsigned long cellBytes, int i);
 
-// The image data of a checked PNG in one piece: the one IDAT chunk's data
-// where it lies, or the payloads of several moved to buf's start, one after
-// the other (what lies before each is read already, the palette and the
-// index too).
+// The image data of a checked PNG in one piece, where the first IDAT
+// chunk's data starts: the payloads of several IDAT chunks are moved there,
+// one after the other, over their own chunks' heads and CRCs. Nothing
+// before the image data moves: the palette, the index and the cell copies
+// may still be read after.
 unsigned char* JoinAtlasData(unsigned char* buf, const AtlasFile& png);

@@ -90,7 +90,7 @@ unsigned long long MulAdd(unsigned long long a, unsigned long long b, unsigned l
   return p > top - c ? top : p + c;
 }
 
-int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
+int Walk(Source* src, const PngLimits* limits, unsigned long maxChunks, PngFacts* facts) {
   memset(facts, 0, sizeof *facts);
   facts->reason = "";
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -100,7 +100,8 @@ int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
   bool sawHeader = false, sawData = false, dataEnded = false;
   unsigned long paletteEntries = 0;
   bool sawPalette = false, sawTransparency = false;
-  for (;;) {
+  for (unsigned long chunks = 1;; ++chunks) {
+    if (maxChunks != 0 && chunks > maxChunks) return Refuse(facts, PngTooLarge, "more chunks than allowed");
     unsigned char head[8];
     if (!Read(src, head, 8)) return Refuse(facts, PngDamaged, "cut short before IEND");
     const unsigned long len = PngBe32(head);
@@ -235,16 +236,17 @@ unsigned long long PngMaxImageData(unsigned long width, unsigned long height, in
   return MulAdd(1, raw >> 5, bound);
 }
 
-int PngCheckBuffer(const unsigned char* buf, unsigned long long n, const PngLimits* limits, PngFacts* facts) {
+int PngCheckBufferChunks(const unsigned char* buf, unsigned long long n, const PngLimits* limits,
+                         unsigned long maxChunks, PngFacts* facts) {
   Source src;
   memset(&src, 0, sizeof src);
   src.buf = buf;
   src.fd = -1;
   src.size = n;
-  return Walk(&src, limits, facts);
+  return Walk(&src, limits, maxChunks, facts);
 }
 
-int PngCheckStream(FILE* f, const PngLimits* limits, PngFacts* facts) {
+int PngCheckStreamChunks(FILE* f, const PngLimits* limits, unsigned long maxChunks, PngFacts* facts) {
   memset(facts, 0, sizeof *facts);
   struct stat st;
   const off_t start = ftello(f);
@@ -256,7 +258,7 @@ int PngCheckStream(FILE* f, const PngLimits* limits, PngFacts* facts) {
   src.f = f;
   src.fd = -1;
   src.size = static_cast<unsigned long long>(st.st_size - start);
-  int result = Walk(&src, limits, facts);
+  int result = Walk(&src, limits, maxChunks, facts);
   if (fseeko(f, start, SEEK_SET) != 0) return Refuse(facts, PngUnreadable, "cannot seek back");
   return result;
 }
@@ -272,7 +274,15 @@ int PngCheckFd(int fd, const PngLimits* limits, PngFacts* facts) {
   memset(&src, 0, sizeof src);
   src.fd = fd;
   src.size = static_cast<unsigned long long>(st.st_size - start);
-  int result = Walk(&src, limits, facts);
+  int result = Walk(&src, limits, 0, facts);
   if (lseek(fd, start, SEEK_SET) != start) return Refuse(facts, PngUnreadable, "cannot seek back");
   return result;
+}
+
+int PngCheckBuffer(const unsigned char* buf, unsigned long long n, const PngLimits* limits, PngFacts* facts) {
+  return PngCheckBufferChunks(buf, n, limits, 0, facts);
+}
+
+int PngCheckStream(FILE* f, const PngLimits* limits, PngFacts* facts) {
+  return PngCheckStreamChunks(f, limits, 0, facts);
 }
