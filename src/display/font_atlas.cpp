@@ -633,7 +633,7 @@ bool LoadFontAtlas() {
     free(held);
     return false;
   }
-  FindAtlasChunks(held, &png);
+  FindAtlasChunks(held, n, &png);
   const bool decodable = AtlasRowDecodable(png, held);
   const bool bySums = decodable && ReadAtlasIndex(png, g_lazy.offsets, &g_lazy.blockRows, &g_lazy.blocks);
   if (!bySums && !CheckAtlasPng(held, n, true)) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "display/png/png_check.h"
+#include "display/png/png_chunks.h"
 #include "display/png/png_rows.h"
 
 namespace {
@@ -94,47 +95,44 @@ bool CheckAtlasStream(FILE* f) {
   return Accepted(result, facts);
 }
 
-// A walk from chunk to chunk up to IEND, which the check has found within
-// the buffer.
-void FindAtlasChunks(const unsigned char* buf, AtlasFile* png) {
+// The check has found every chunk up to IEND within the buffer; the walk
+// is bounded by it all the same.
+void FindAtlasChunks(const unsigned char* buf, unsigned long n, AtlasFile* png) {
   memset(png, 0, sizeof *png);
   png->plain = true;
   bool sawData = false, lastWasData = false;
-  for (unsigned long at = 8;;) {
-    const unsigned long len = PngBe32(buf + at);
-    const unsigned char* type = buf + at + 4;
-    const unsigned char* data = type + 4;
-    const bool isData = memcmp(type, "IDAT", 4) == 0;
-    if (memcmp(type, "IHDR", 4) == 0) {
-      png->width = PngBe32(data);
-      png->height = PngBe32(data + 4);
-      png->depth = data[8];
-      png->colourType = data[9];
-      png->compression = data[10];
-      png->filter = data[11];
-      png->interlace = data[12];
+  PngWalk w;
+  PngWalkBuffer(&w, buf, n);
+  PngChunk c;
+  for (int r = PngFirstChunk(&w, &c); r == PngChunkFound && !PngChunkIs(c, "IEND"); r = PngNextChunk(&w, &c)) {
+    const bool isData = PngChunkIs(c, "IDAT");
+    if (PngChunkIs(c, "IHDR") && c.length == 13) {
+      png->width = PngBe32(c.data);
+      png->height = PngBe32(c.data + 4);
+      png->depth = c.data[8];
+      png->colourType = c.data[9];
+      png->compression = c.data[10];
+      png->filter = c.data[11];
+      png->interlace = c.data[12];
     } else if (isData) {
       if (sawData && !lastWasData) png->plain = false;
-      if (!sawData) png->firstData = static_cast<unsigned long>(data - buf);
-      png->dataBytes += len;
-      png->dataRunEnd = at + 12 + len;
+      if (!sawData) png->firstData = static_cast<unsigned long>(c.data - buf);
+      png->dataBytes += c.length;
+      png->dataRunEnd = static_cast<unsigned long>(c.at) + 12 + c.length;
       sawData = true;
-    } else if (memcmp(type, "IEND", 4) == 0) {
-      return;
-    } else if (memcmp(type, "PLTE", 4) == 0 && png->palette == NULL) {
-      png->palette = data;
-      png->paletteBytes = len;
-    } else if (memcmp(type, "ceLL", 4) == 0 && png->index == NULL && !sawData) {
-      png->index = data;
-      png->indexBytes = len;
-    } else if (memcmp(type, "glYF", 4) == 0 && png->cells == NULL && !sawData) {
-      png->cells = data;
-      png->cellsBytes = len;
+    } else if (PngChunkIs(c, "PLTE") && png->palette == NULL) {
+      png->palette = c.data;
+      png->paletteBytes = c.length;
+    } else if (PngChunkIs(c, "ceLL") && png->index == NULL && !sawData) {
+      png->index = c.data;
+      png->indexBytes = c.length;
+    } else if (PngChunkIs(c, "glYF") && png->cells == NULL && !sawData) {
+      png->cells = c.data;
+      png->cellsBytes = c.length;
     } else {
       png->plain = false;
     }
     lastWasData = isData;
-    at += 12 + len;
   }
 }
 
@@ -213,14 +211,15 @@ unsigned char* JoinAtlasData(unsigned char* buf, const AtlasFile& png) {
   // Each payload moves back over the lengths, types and CRCs of the IDAT
   // chunks before it, never further: every chunk before the image data
   // stays as it is.
-  unsigned long at = png.firstData - 8, done = 0;
-  while (at < png.dataRunEnd) {
-    const unsigned long len = PngBe32(buf + at);
-    if (memcmp(buf + at + 4, "IDAT", 4) == 0) {
-      memmove(joined + done, buf + at + 8, len);
-      done += len;
-    }
-    at += 12 + len;
+  PngWalk w;
+  PngWalkBuffer(&w, buf, png.dataRunEnd);
+  w.pos = w.next = png.firstData - 8;
+  PngChunk c;
+  unsigned long done = 0;
+  for (int r = PngNextChunk(&w, &c); r == PngChunkFound; r = PngNextChunk(&w, &c)) {
+    if (!PngChunkIs(c, "IDAT")) continue;
+    memmove(joined + done, c.data, c.length);
+    done += c.length;
   }
   return joined;
 }

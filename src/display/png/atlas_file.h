@@ -41,8 +41,8 @@ bool CheckAtlasPng(const unsigned char* buf, unsigned long n, bool dataCrcs);
 // The same check of a file too big to hold, from f's place.
 bool CheckAtlasStream(FILE* f);
 
-// Where the chunks of buf, which CheckAtlasPng accepted, lie.
-void FindAtlasChunks(const unsigned char* buf, AtlasFile* png);
+// Where the chunks of buf (n bytes), which CheckAtlasPng accepted, lie.
+void FindAtlasChunks(const unsigned char* buf, unsigned long n, AtlasFile* png);
 
 // The palette, 1 to 8 bits a pixel, no filter method or interlace but PNG's
 // own, sides and a zlib header the row decoder takes: what it reads.
