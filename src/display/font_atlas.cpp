@@ -586,77 +586,40 @@ bool LoadWhole(SDL_RWops* rw) {
   return true;
 }
 
-}  // namespace
-
-bool LoadFontAtlas() {
-  if (g_lazy.surface != NULL) EndLazy();
-  g_sayFailure = false;
-  // Only a regular file: a FIFO under the name would never give its bytes.
-  FILE* f = OpenRegularFile(kAtlasPath);
-  if (f == NULL) {
-    SDL_SetError("missing, unreadable or not a regular file");
+// A font.dat too big to hold: SDL_image reads it as it comes, once it is
+// checked whole (SDL_image's reader would wait for ever on a file cut
+// short). f is taken over.
+bool LoadStreamed(FILE* f) {
+  if (!CheckAtlasStream(f)) {
+    fclose(f);
     return false;
   }
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxHeld) {
-    // Too big to hold: SDL_image reads it as it comes, once it is checked
-    // whole (SDL_image's reader would wait for ever on a file cut short).
-    if (!CheckAtlasStream(f)) {
-      fclose(f);
-      return false;
-    }
-    SDL_RWops* rw = SDL_RWFromFP(f, 1);
-    if (rw == NULL) fclose(f);
-    return LoadWhole(rw);
-  }
-  const unsigned long n = static_cast<unsigned long>(st.st_size);
+  SDL_RWops* rw = SDL_RWFromFP(f, 1);
+  if (rw == NULL) fclose(f);
+  return LoadWhole(rw);
+}
+
+// The n bytes of f in memory (to free), or NULL with SDL's error set.
+unsigned char* ReadHeld(FILE* f, unsigned long n) {
   unsigned char* held = static_cast<unsigned char*>(malloc(n > 0 ? n : 1));
   if (held == NULL) {
-    fclose(f);
     SDL_SetError("out of memory");
-    return false;
+    return NULL;
   }
   const size_t got = fread(held, 1, n, f);
-  const bool readOk = got == n && !ferror(f);
-  AtlasFile png;
-  if (!readOk) {
-    fclose(f);
+  if (got != n || ferror(f)) {
     free(held);
     SDL_SetError("cannot be read");
-    return false;
+    return NULL;
   }
-  // Every chunk is checked before the atlas reads any: the image data by the
-  // index's sums when the index is followed (below), else by its CRCs in a
-  // second check.
-  if (!CheckAtlasPng(held, n, false)) {
-    fclose(f);
-    free(held);
-    return false;
-  }
-  FindAtlasChunks(held, n, &png);
-  const bool decodable = AtlasRowDecodable(png, held);
-  const bool bySums = decodable && ReadAtlasIndex(png, g_lazy.offsets, &g_lazy.blockRows, &g_lazy.blocks);
-  if (!bySums && !CheckAtlasPng(held, n, true)) {
-    fclose(f);
-    free(held);
-    return false;
-  }
-  if (bySums) {
-    if (!AtlasDataMatchesIndex(held, png)) {
-      fclose(f);
-      free(held);
-      SDL_SetError("the image data is damaged (its sums do not match)");
-      return false;
-    }
-  }
-  if (!decodable) {
-    // Another kind of PNG (interlaced, another depth or colour type, more
-    // chunks): decoded whole at start, as SDL_image does it.
-    fclose(f);
-    bool ok = LoadWhole(SDL_RWFromMem(held, static_cast<int>(n)));
-    free(held);
-    return ok;
-  }
+  return held;
+}
+
+// The row decoder on a checked atlas held (taken over) and its file f (taken
+// over: one IDAT chunk's rest is read again from it later), and the rows
+// every interface text draws from decoded now: a damaged one refuses the
+// atlas as a damaged file is refused.
+bool LoadByRows(FILE* f, unsigned char* held, const AtlasFile& png) {
   // One IDAT chunk (as font.dat has): its rest is read again from the file
   // later. Several: their data is joined and held.
   const bool oneChunk = PngBe32(held + png.firstData - 8) == png.dataBytes;
@@ -666,9 +629,6 @@ bool LoadFontAtlas() {
     fclose(f);
     return false;
   }
-
-  // The rows every interface text draws from, now: a damaged one refuses the
-  // atlas as a damaged file is refused.
   // An atlas that must be converted to the screen's format is converted
   // whole, so it is decoded whole.
   const bool keptIndexed = App.ScreenSurface != NULL && IndexedBlackEntry(atlas, App.ScreenSurface) >= 0;
@@ -689,4 +649,35 @@ bool LoadFontAtlas() {
   g_sayFailure = true;
   App.FontAtlas = KeyAtlas(atlas);
   return true;
+}
+
+}  // namespace
+
+bool LoadFontAtlas() {
+  if (g_lazy.surface != NULL) EndLazy();
+  g_sayFailure = false;
+  // Only a regular file: a FIFO under the name would never give its bytes.
+  FILE* f = OpenRegularFile(kAtlasPath);
+  if (f == NULL) {
+    SDL_SetError("missing, unreadable or not a regular file");
+    return false;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxHeld) return LoadStreamed(f);
+  const unsigned long n = static_cast<unsigned long>(st.st_size);
+  unsigned char* held = ReadHeld(f, n);
+  AtlasFile png;
+  bool byRows = false;
+  if (held == NULL || !CheckAtlasFile(held, n, &png, &byRows)) {
+    fclose(f);
+    free(held);
+    return false;
+  }
+  if (byRows) return LoadByRows(f, held, png);
+  // Another kind of PNG (interlaced, another depth or colour type, more
+  // chunks): decoded whole at start, as SDL_image does it.
+  fclose(f);
+  const bool ok = LoadWhole(SDL_RWFromMem(held, static_cast<int>(n)));
+  free(held);
+  return ok;
 }

@@ -171,6 +171,7 @@ bool ReadAtlasIndex(const AtlasFile& png, unsigned long* offsets, int* blockRows
     if ((i == 0 && at != 2) || at <= last || at >= png.dataBytes) return false;
     last = at;
   }
+  if (offsets == NULL) return true;
   for (unsigned long i = 0; i < count; ++i) offsets[i] = PngBe32(png.index + kIndexHead + 4 * i);
   *blockRows = rows;
   *blocks = static_cast<int>(count);
@@ -222,4 +223,20 @@ unsigned char* JoinAtlasData(unsigned char* buf, const AtlasFile& png) {
     done += c.length;
   }
   return joined;
+}
+
+bool CheckAtlasFile(const unsigned char* buf, unsigned long n, AtlasFile* png, bool* rowDecodable) {
+  // Every chunk is checked before the atlas reads any: the image data by the
+  // index's sums when the index is followed, else by its CRCs in a second
+  // check.
+  if (!CheckAtlasPng(buf, n, false)) return false;
+  FindAtlasChunks(buf, n, png);
+  *rowDecodable = AtlasRowDecodable(*png, buf);
+  const bool bySums = *rowDecodable && ReadAtlasIndex(*png, NULL, NULL, NULL);
+  if (!bySums) return CheckAtlasPng(buf, n, true);
+  if (!AtlasDataMatchesIndex(buf, *png)) {
+    SDL_SetError("the image data is damaged (its sums do not match)");
+    return false;
+  }
+  return true;
 }

@@ -41,6 +41,13 @@ bool CheckAtlasPng(const unsigned char* buf, unsigned long n, bool dataCrcs);
 // The same check of a file too big to hold, from f's place.
 bool CheckAtlasStream(FILE* f);
 
+// The whole check of a file held in buf (n bytes) before any of it is used:
+// the PNG check within the atlas's limits, then its image data by the
+// index's sums when the row decoder will follow the index, else by the
+// CRCs. png: where its chunks lie; *rowDecodable: AtlasRowDecodable. False
+// with SDL's error set when it is refused.
+bool CheckAtlasFile(const unsigned char* buf, unsigned long n, AtlasFile* png, bool* rowDecodable);
+
 // Where the chunks of buf (n bytes), which CheckAtlasPng accepted, lie.
 void FindAtlasChunks(const unsigned char* buf, unsigned long n, AtlasFile* png);
 
@@ -51,6 +58,7 @@ bool AtlasRowDecodable(const AtlasFile& png, const unsigned char* buf);
 // Reads the index: where each of *blocks rows of cells of *blockRows pixel
 // rows starts in the zlib stream (offsets, room for kAtlasMaxBlocks). False
 // when there is none or it does not fit the picture (nothing is set then).
+// With offsets NULL it is only checked.
 bool ReadAtlasIndex(const AtlasFile& png, unsigned long* offsets, int* blockRows, int* blocks);
 
 // Whether the image data chunks, as they lie in buf, match the index's sums.
