@@ -1,6 +1,5 @@
 #include "display/png/png_check.h"
 
-#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -8,53 +7,10 @@
 
 #include <zlib.h>
 
+#include "display/png/png_chunks.h"
 #include "display/png/png_rows.h"
 
 namespace {
-
-// Where the bytes come from: a buffer, a stream or a descriptor.
-struct Source {
-  const unsigned char* buf;
-  FILE* f;
-  int fd;
-  unsigned long long size;  // bytes from the start of the PNG to the file's end
-  unsigned long long pos;
-};
-
-// Reads exactly n bytes at src->pos. False when the file ends sooner or a
-// read fails (the file may have shrunk since its size was taken).
-bool Read(Source* src, unsigned char* out, unsigned long n) {
-  if (n > src->size - src->pos) return false;
-  if (src->buf != NULL) {
-    memcpy(out, src->buf + src->pos, n);
-  } else if (src->f != NULL) {
-    if (fread(out, 1, n, src->f) != n) return false;
-  } else {
-    unsigned long done = 0;
-    while (done < n) {
-      ssize_t r = read(src->fd, out + done, n - done);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      done += static_cast<unsigned long>(r);
-    }
-  }
-  src->pos += n;
-  return true;
-}
-
-// Moves past n bytes at src->pos without reading them; the caller knows
-// they lie within the file.
-bool Skip(Source* src, unsigned long n) {
-  if (n > src->size - src->pos) return false;
-  if (src->buf == NULL) {
-    if (src->f != NULL ? fseeko(src->f, static_cast<off_t>(n), SEEK_CUR) != 0
-                       : lseek(src->fd, static_cast<off_t>(n), SEEK_CUR) < 0) {
-      return false;
-    }
-  }
-  src->pos += n;
-  return true;
-}
 
 int Refuse(PngFacts* facts, int result, const char* reason) {
   facts->reason = reason;
@@ -90,114 +46,138 @@ unsigned long long MulAdd(unsigned long long a, unsigned long long b, unsigned l
   return p > top - c ? top : p + c;
 }
 
-int Walk(Source* src, const PngLimits* limits, PngFacts* facts) {
+// What the walk has met so far, for the chunks' order.
+struct Seen {
+  bool header, data, dataEnded, palette, transparency;
+  unsigned long paletteEntries;
+};
+
+// Reads the rest of chunk c (its data and CRC) and checks the CRC; IHDR's
+// data is kept in header. The image data is only skipped when the caller
+// checks it itself. NULL, or why the chunk is refused.
+const char* ReadChunkBody(PngWalk* w, const PngChunk& c, bool skipData, unsigned char* header) {
+  const bool isHeader = PngChunkIs(c, "IHDR");
+  if (skipData && PngChunkIs(c, "IDAT")) {
+    return PngWalkSkip(w, c.length + 4UL) ? NULL : "a chunk cut short";
+  }
+  // The CRC covers the type and the data.
+  unsigned char block[4096];
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, c.type, 4);
+  for (unsigned long left = c.length; left > 0;) {
+    const unsigned long n = left < sizeof block ? left : static_cast<unsigned long>(sizeof block);
+    if (!PngWalkRead(w, block, n)) return "a chunk cut short";
+    if (isHeader && c.length == 13) memcpy(header, block, 13);
+    crc = crc32(crc, block, static_cast<uInt>(n));
+    left -= n;
+  }
+  unsigned char stored[4];
+  if (!PngWalkRead(w, stored, 4)) return "a chunk cut short";
+  return (crc & 0xFFFFFFFFUL) == PngBe32(stored) ? NULL : "a chunk's CRC is wrong";
+}
+
+// IHDR's 13 bytes into facts, checked against PNG and the caller's limits.
+int TakeHeader(const unsigned char* header, const PngLimits* limits, PngFacts* facts) {
+  facts->width = PngBe32(header);
+  facts->height = PngBe32(header + 4);
+  facts->bitDepth = header[8];
+  facts->colourType = header[9];
+  facts->interlace = header[12];
+  if (facts->width == 0 || facts->height == 0 || facts->width > 0x7FFFFFFFUL || facts->height > 0x7FFFFFFFUL) {
+    return Refuse(facts, PngDamaged, "sides out of range");
+  }
+  if (!DepthAllowed(facts->colourType, facts->bitDepth) || header[10] != 0 || header[11] != 0 ||
+      facts->interlace > 1) {
+    return Refuse(facts, PngDamaged, "IHDR not valid");
+  }
+  if ((limits->maxWidth != 0 && facts->width > limits->maxWidth) ||
+      (limits->maxHeight != 0 && facts->height > limits->maxHeight) ||
+      (limits->maxPixels != 0 &&
+       static_cast<unsigned long long>(facts->width) * facts->height > limits->maxPixels)) {
+    return Refuse(facts, PngTooLarge, "larger than allowed");
+  }
+  return PngOk;
+}
+
+// Where chunk c (not IHDR, not IEND) may stand and how long it may be, after
+// what seen holds; seen then holds it too.
+int TakeChunk(const PngChunk& c, Seen* seen, PngFacts* facts) {
+  if (PngChunkIs(c, "IDAT")) {
+    if (seen->dataEnded) return Refuse(facts, PngDamaged, "IDAT chunks apart");
+    if (facts->colourType == 3 && !seen->palette) return Refuse(facts, PngDamaged, "no PLTE before IDAT");
+    seen->data = true;
+    facts->idatBytes += c.length;
+  } else if (PngChunkIs(c, "PLTE")) {
+    if (seen->palette || seen->data) return Refuse(facts, PngDamaged, "PLTE out of place");
+    if (facts->colourType == 0 || facts->colourType == 4) return Refuse(facts, PngDamaged, "PLTE in a grey image");
+    seen->paletteEntries = c.length / 3;
+    if (c.length % 3 != 0 || seen->paletteEntries == 0 || seen->paletteEntries > 256 ||
+        (facts->colourType == 3 && seen->paletteEntries > (1UL << facts->bitDepth))) {
+      return Refuse(facts, PngDamaged, "PLTE of a wrong length");
+    }
+    seen->palette = true;
+  } else if (PngChunkIs(c, "tRNS")) {
+    if (seen->transparency || seen->data) return Refuse(facts, PngDamaged, "tRNS out of place");
+    bool ok;
+    switch (facts->colourType) {
+      case 0: ok = c.length == 2; break;
+      case 2: ok = c.length == 6; break;
+      case 3: ok = seen->palette && c.length <= seen->paletteEntries; break;
+      default: ok = false; break;
+    }
+    if (!ok) return Refuse(facts, PngDamaged, "tRNS of a wrong length");
+    seen->transparency = true;
+  } else if (c.type[0] >= 'A' && c.type[0] <= 'Z') {
+    // A critical chunk no decoder here knows: it could not be shown right.
+    return Refuse(facts, PngDamaged, "an unknown critical chunk");
+  }
+  return PngOk;
+}
+
+// Every chunk up to IEND, then what the whole file may be.
+int Walk(PngWalk* w, const PngLimits* limits, unsigned long maxChunks, PngFacts* facts) {
   memset(facts, 0, sizeof *facts);
   facts->reason = "";
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  unsigned char block[4096];
-  if (!Read(src, block, 8) || memcmp(block, kSignature, 8) != 0) return Refuse(facts, PngNotPng, "not a PNG");
-
-  bool sawHeader = false, sawData = false, dataEnded = false;
-  unsigned long paletteEntries = 0;
-  bool sawPalette = false, sawTransparency = false;
-  for (;;) {
-    unsigned char head[8];
-    if (!Read(src, head, 8)) return Refuse(facts, PngDamaged, "cut short before IEND");
-    const unsigned long len = PngBe32(head);
-    const unsigned char* type = head + 4;
-    if (len > 0x7FFFFFFFUL) return Refuse(facts, PngDamaged, "a chunk length out of range");
-    for (int i = 0; i < 4; ++i) {
-      unsigned char c = type[i];
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return Refuse(facts, PngDamaged, "a chunk type not letters");
+  unsigned char signature[8];
+  if (!PngWalkRead(w, signature, 8) || memcmp(signature, kSignature, 8) != 0) {
+    return Refuse(facts, PngNotPng, "not a PNG");
+  }
+  Seen seen;
+  memset(&seen, 0, sizeof seen);
+  for (unsigned long chunks = 1;; ++chunks) {
+    if (maxChunks != 0 && chunks > maxChunks) return Refuse(facts, PngTooLarge, "more chunks than allowed");
+    PngChunk c;
+    switch (PngNextChunk(w, &c)) {
+      case PngChunkFound: break;
+      case PngChunkNone: return Refuse(facts, PngDamaged, "cut short before IEND");
+      case PngChunkBadLength: return Refuse(facts, PngDamaged, "a chunk length out of range");
+      case PngChunkBadType: return Refuse(facts, PngDamaged, "a chunk type not letters");
+      default: return Refuse(facts, PngDamaged, "a chunk cut short");
     }
-    if (static_cast<unsigned long long>(len) + 4 > src->size - src->pos) {
-      return Refuse(facts, PngDamaged, "a chunk cut short");
-    }
-    const bool isHeader = memcmp(type, "IHDR", 4) == 0;
-    const bool isData = memcmp(type, "IDAT", 4) == 0;
-    const bool isEnd = memcmp(type, "IEND", 4) == 0;
-    if (!sawHeader && !isHeader) return Refuse(facts, PngDamaged, "IHDR not first");
-    if (sawHeader && isHeader) return Refuse(facts, PngDamaged, "a second IHDR");
-
+    const bool isHeader = PngChunkIs(c, "IHDR");
+    if (!seen.header && !isHeader) return Refuse(facts, PngDamaged, "IHDR not first");
+    if (seen.header && isHeader) return Refuse(facts, PngDamaged, "a second IHDR");
     unsigned char header[13];
     memset(header, 0, sizeof header);  // an optimised build cannot tell it is read only once filled
-    if (isData && limits->skipDataCrcs) {
-      // The caller checks the image data itself: its bytes are not read.
-      if (!Skip(src, len + 4UL)) return Refuse(facts, PngDamaged, "a chunk cut short");
-    } else {
-      // The CRC covers the type and the data; IHDR's data is kept to read.
-      uLong crc = crc32(0L, Z_NULL, 0);
-      crc = crc32(crc, type, 4);
-      unsigned long left = len;
-      while (left > 0) {
-        unsigned long n = left < sizeof block ? left : static_cast<unsigned long>(sizeof block);
-        if (!Read(src, block, n)) return Refuse(facts, PngDamaged, "a chunk cut short");
-        if (isHeader && len == 13) memcpy(header, block, 13);
-        crc = crc32(crc, block, static_cast<uInt>(n));
-        left -= n;
-      }
-      unsigned char stored[4];
-      if (!Read(src, stored, 4)) return Refuse(facts, PngDamaged, "a chunk cut short");
-      if ((crc & 0xFFFFFFFFUL) != PngBe32(stored)) return Refuse(facts, PngDamaged, "a chunk's CRC is wrong");
-    }
-
-    if (sawData && !isData) dataEnded = true;
+    const char* damage = ReadChunkBody(w, c, limits->skipDataCrcs != 0, header);
+    if (damage != NULL) return Refuse(facts, PngDamaged, damage);
+    if (seen.data && !PngChunkIs(c, "IDAT")) seen.dataEnded = true;
+    int result;
     if (isHeader) {
-      if (len != 13) return Refuse(facts, PngDamaged, "IHDR of a wrong length");
-      facts->width = PngBe32(header);
-      facts->height = PngBe32(header + 4);
-      facts->bitDepth = header[8];
-      facts->colourType = header[9];
-      facts->interlace = header[12];
-      if (facts->width == 0 || facts->height == 0 || facts->width > 0x7FFFFFFFUL || facts->height > 0x7FFFFFFFUL) {
-        return Refuse(facts, PngDamaged, "sides out of range");
-      }
-      if (!DepthAllowed(facts->colourType, facts->bitDepth) || header[10] != 0 || header[11] != 0 ||
-          facts->interlace > 1) {
-        return Refuse(facts, PngDamaged, "IHDR not valid");
-      }
-      if ((limits->maxWidth != 0 && facts->width > limits->maxWidth) ||
-          (limits->maxHeight != 0 && facts->height > limits->maxHeight) ||
-          (limits->maxPixels != 0 &&
-           static_cast<unsigned long long>(facts->width) * facts->height > limits->maxPixels)) {
-        return Refuse(facts, PngTooLarge, "larger than allowed");
-      }
-      sawHeader = true;
-    } else if (isData) {
-      if (dataEnded) return Refuse(facts, PngDamaged, "IDAT chunks apart");
-      if (facts->colourType == 3 && !sawPalette) return Refuse(facts, PngDamaged, "no PLTE before IDAT");
-      sawData = true;
-      facts->idatBytes += len;
-    } else if (isEnd) {
-      if (len != 0) return Refuse(facts, PngDamaged, "IEND not empty");
-      if (!sawData) return Refuse(facts, PngDamaged, "no IDAT");
+      if (c.length != 13) return Refuse(facts, PngDamaged, "IHDR of a wrong length");
+      result = TakeHeader(header, limits, facts);
+      seen.header = true;
+    } else if (PngChunkIs(c, "IEND")) {
+      if (c.length != 0) return Refuse(facts, PngDamaged, "IEND not empty");
+      if (!seen.data) return Refuse(facts, PngDamaged, "no IDAT");
       break;
-    } else if (memcmp(type, "PLTE", 4) == 0) {
-      if (sawPalette || sawData) return Refuse(facts, PngDamaged, "PLTE out of place");
-      if (facts->colourType == 0 || facts->colourType == 4) return Refuse(facts, PngDamaged, "PLTE in a grey image");
-      paletteEntries = len / 3;
-      if (len % 3 != 0 || paletteEntries == 0 || paletteEntries > 256 ||
-          (facts->colourType == 3 && paletteEntries > (1UL << facts->bitDepth))) {
-        return Refuse(facts, PngDamaged, "PLTE of a wrong length");
-      }
-      sawPalette = true;
-    } else if (memcmp(type, "tRNS", 4) == 0) {
-      if (sawTransparency || sawData) return Refuse(facts, PngDamaged, "tRNS out of place");
-      bool ok;
-      switch (facts->colourType) {
-        case 0: ok = len == 2; break;
-        case 2: ok = len == 6; break;
-        case 3: ok = sawPalette && len <= paletteEntries; break;
-        default: ok = false; break;
-      }
-      if (!ok) return Refuse(facts, PngDamaged, "tRNS of a wrong length");
-      sawTransparency = true;
-    } else if (type[0] >= 'A' && type[0] <= 'Z') {
-      // A critical chunk no decoder here knows: it could not be shown right.
-      return Refuse(facts, PngDamaged, "an unknown critical chunk");
+    } else {
+      result = TakeChunk(c, &seen, facts);
     }
+    if (result != PngOk) return result;
   }
-  facts->endBytes = src->pos;
+  facts->endBytes = w->pos;
   if (limits->maxFileBytes != 0 && facts->endBytes > limits->maxFileBytes) {
     return Refuse(facts, PngTooLarge, "file larger than allowed");
   }
@@ -235,28 +215,23 @@ unsigned long long PngMaxImageData(unsigned long width, unsigned long height, in
   return MulAdd(1, raw >> 5, bound);
 }
 
-int PngCheckBuffer(const unsigned char* buf, unsigned long long n, const PngLimits* limits, PngFacts* facts) {
-  Source src;
-  memset(&src, 0, sizeof src);
-  src.buf = buf;
-  src.fd = -1;
-  src.size = n;
-  return Walk(&src, limits, facts);
+int PngCheckBufferChunks(const unsigned char* buf, unsigned long long n, const PngLimits* limits,
+                         unsigned long maxChunks, PngFacts* facts) {
+  PngWalk w;
+  PngWalkBuffer(&w, buf, n);
+  return Walk(&w, limits, maxChunks, facts);
 }
 
-int PngCheckStream(FILE* f, const PngLimits* limits, PngFacts* facts) {
+int PngCheckStreamChunks(FILE* f, const PngLimits* limits, unsigned long maxChunks, PngFacts* facts) {
   memset(facts, 0, sizeof *facts);
   struct stat st;
   const off_t start = ftello(f);
   if (start < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < start) {
     return Refuse(facts, PngUnreadable, "not a regular file");
   }
-  Source src;
-  memset(&src, 0, sizeof src);
-  src.f = f;
-  src.fd = -1;
-  src.size = static_cast<unsigned long long>(st.st_size - start);
-  int result = Walk(&src, limits, facts);
+  PngWalk w;
+  PngWalkStream(&w, f, static_cast<unsigned long long>(st.st_size - start));
+  int result = Walk(&w, limits, maxChunks, facts);
   if (fseeko(f, start, SEEK_SET) != 0) return Refuse(facts, PngUnreadable, "cannot seek back");
   return result;
 }
@@ -268,11 +243,17 @@ int PngCheckFd(int fd, const PngLimits* limits, PngFacts* facts) {
   if (start < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < start) {
     return Refuse(facts, PngUnreadable, "not a regular file");
   }
-  Source src;
-  memset(&src, 0, sizeof src);
-  src.fd = fd;
-  src.size = static_cast<unsigned long long>(st.st_size - start);
-  int result = Walk(&src, limits, facts);
+  PngWalk w;
+  PngWalkFd(&w, fd, static_cast<unsigned long long>(st.st_size - start));
+  int result = Walk(&w, limits, 0, facts);
   if (lseek(fd, start, SEEK_SET) != start) return Refuse(facts, PngUnreadable, "cannot seek back");
   return result;
+}
+
+int PngCheckBuffer(const unsigned char* buf, unsigned long long n, const PngLimits* limits, PngFacts* facts) {
+  return PngCheckBufferChunks(buf, n, limits, 0, facts);
+}
+
+int PngCheckStream(FILE* f, const PngLimits* limits, PngFacts* facts) {
+  return PngCheckStreamChunks(f, limits, 0, facts);
 }
