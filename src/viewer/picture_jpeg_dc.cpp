@@ -42,8 +42,12 @@ namespace {
 const int kMaxComponents = 3;
 const int kReadBytes = 32768;
 
+// Codes of up to kLookBits bits are found in one look-up.
+const int kLookBits = 9;
+
 struct Huffman {
   bool defined;
+  unsigned short look[1 << kLookBits];  // length << 8 | value, 0 for a longer code
   int maxcode[17];  // the largest code of each length, -1 for none
   int mincode[17];
   int valptr[17];
@@ -70,8 +74,9 @@ struct Reader {
   DcProgress progress;
   void* user;
   int lastPercent;
-  unsigned acc;  // bits of the entropy data not yet used
+  unsigned acc;  // the entropy data's next bits, the last `bits` of it
   int bits;
+  bool dry;      // the scan's data has ended (a marker, the file's end)
   int marker;    // a marker met inside a scan's data, kept for the parser (0: none)
 };
 
@@ -96,6 +101,7 @@ struct State {
 State g;
 unsigned char g_segment[65536];
 unsigned char g_samples[kMaxComponents][kPictureMaxSide];
+int g_sampled[kMaxComponents];  // the row of blocks g_samples holds, -1 for none
 
 bool Refill(Reader* r) {
   if (r->eof) return false;
@@ -165,39 +171,63 @@ bool ReadSegment(Reader* r, int* length) {
   return true;
 }
 
-// One bit of entropy data; -1 where the data ends (a marker, the file's end).
-inline int GetBit(Reader* r) {
-  if (r->bits == 0) {
-    if (r->marker != 0) return -1;
-    int c = NextByte(r);
-    if (c < 0) return -1;
+// Tops the bit buffer up to more than 24 bits while the scan's data lasts.
+inline void Fill(Reader* r) {
+  while (r->bits <= 24 && !r->dry) {
+    int c = r->pos < r->len ? r->buf[r->pos++] : NextByte(r);
     if (c == 0xFF) {
       int d;
       do d = NextByte(r);
       while (d == 0xFF);
-      if (d < 0) return -1;
       if (d != 0) {
-        r->marker = d;
-        return -1;
+        if (d > 0) r->marker = d;
+        r->dry = true;
+        return;
       }
+    } else if (c < 0) {
+      r->dry = true;
+      return;
     }
-    r->acc = static_cast<unsigned>(c);
-    r->bits = 8;
+    r->acc = (r->acc << 8) | static_cast<unsigned>(c);
+    r->bits += 8;
   }
-  --r->bits;
-  return static_cast<int>((r->acc >> r->bits) & 1u);
+}
+
+// The next n bits (n <= 16) without taking them; zeros past the data's end.
+inline unsigned Peek(const Reader* r, int n) {
+  const unsigned mask = (1u << n) - 1;
+  return r->bits >= n ? (r->acc >> (r->bits - n)) & mask : (r->acc << (n - r->bits)) & mask;
+}
+
+// n bits taken (n <= 16); -1 where the data ends first.
+inline int Take(Reader* r, int n) {
+  if (r->bits < n) Fill(r);
+  if (r->bits < n) return -1;
+  const int v = static_cast<int>(Peek(r, n));
+  r->bits -= n;
+  return v;
 }
 
 // A Huffman symbol; -1 where the data ends or no code matches.
-int Decode(Reader* r, const Huffman* h) {
-  int code = 0;
-  for (int l = 1; l <= 16; ++l) {
-    int b = GetBit(r);
-    if (b < 0) return -1;
-    code = (code << 1) | b;
-    if (h->maxcode[l] >= 0 && code <= h->maxcode[l]) return h->values[h->valptr[l] + code - h->mincode[l]];
+inline int Decode(Reader* r, const Huffman* h) {
+  if (r->bits < 16) Fill(r);
+  const unsigned short hit = h->look[Peek(r, kLookBits)];
+  int length, value;
+  if (hit != 0) {
+    length = hit >> 8;
+    value = hit & 255;
+  } else {
+    const unsigned code = Peek(r, 16);
+    for (length = kLookBits + 1; length <= 16; ++length) {
+      const int c = static_cast<int>(code >> (16 - length));
+      if (h->maxcode[length] >= 0 && c <= h->maxcode[length]) break;
+    }
+    if (length > 16) return -1;
+    value = h->values[h->valptr[length] + static_cast<int>(code >> (16 - length)) - h->mincode[length]];
   }
-  return -1;
+  if (length > r->bits) return -1;  // the code runs past the data's end
+  r->bits -= length;
+  return value;
 }
 
 bool BuildTable(const unsigned char* counts, const unsigned char* values, int total, Huffman* h) {
@@ -217,6 +247,17 @@ bool BuildTable(const unsigned char* counts, const unsigned char* values, int to
     code <<= 1;
   }
   memcpy(h->values, values, static_cast<size_t>(total));
+  memset(h->look, 0, sizeof h->look);
+  code = 0;
+  k = 0;
+  for (int l = 1; l <= kLookBits; ++l, code <<= 1) {
+    for (int i = 0; i < counts[l - 1]; ++i, ++code, ++k) {
+      const int shift = kLookBits - l;
+      for (int fill = 0; fill < 1 << shift; ++fill) {
+        h->look[(code << shift) | fill] = static_cast<unsigned short>((l << 8) | values[k]);
+      }
+    }
+  }
   h->defined = true;
   return true;
 }
@@ -290,6 +331,7 @@ int ReadFrame(int n) {
 // prediction afresh. False when something else is there.
 bool Restart(Reader* r) {
   r->bits = 0;
+  r->dry = false;
   int m = NextMarker(r, true);
   if (m >= 0xD0 && m <= 0xD7) {
     for (int i = 0; i < g.count; ++i) g.comp[i].pred = 0;
@@ -299,58 +341,71 @@ bool Restart(Reader* r) {
   return false;
 }
 
-// One block's DC: the first scan's difference, or a refinement's bit.
-// False where the scan's data ends.
-inline bool Block(Reader* r, Component* c, int bx, int by, int ah, int al) {
-  short* dc = c->dc + static_cast<long>(by) * c->bw + bx;
-  if (ah == 0) {
-    int s = Decode(r, &g.dc[c->table]);
-    if (s < 0 || s > 15) return false;
-    int diff = 0;
-    if (s > 0) {
-      for (int i = 0; i < s; ++i) {
-        int b = GetBit(r);
-        if (b < 0) return false;
-        diff = (diff << 1) | b;
-      }
-      if (diff < (1 << (s - 1))) diff -= (1 << s) - 1;
-    }
-    // Kept to 16 bits, as the coefficients are.
-    c->pred = static_cast<short>(static_cast<unsigned short>(c->pred + diff));
-    *dc = static_cast<short>(static_cast<unsigned short>(static_cast<unsigned>(c->pred) << al));
-  } else {
-    int b = GetBit(r);
-    if (b < 0) return false;
-    if (b != 0) *dc = static_cast<short>(*dc | (1 << al));
+// One block's DC in a first scan: its difference from the last block's,
+// at the point transform al. False where the scan's data ends.
+inline bool First(Reader* r, Component* c, short* dc, int al) {
+  int s = Decode(r, &g.dc[c->table]);
+  if (s < 0 || s > 15) return false;
+  int diff = 0;
+  if (s > 0) {
+    diff = Take(r, s);
+    if (diff < 0) return false;
+    if (diff < (1 << (s - 1))) diff -= (1 << s) - 1;
   }
-  ++g.blocks;
+  // Kept to 16 bits, as the coefficients are.
+  c->pred = static_cast<short>(static_cast<unsigned short>(c->pred + diff));
+  *dc = static_cast<short>(static_cast<unsigned short>(static_cast<unsigned>(c->pred) << al));
   return true;
 }
 
-// The blocks of a DC scan over its components; false when it ended early.
+// One block's DC in a refinement scan: the bit al.
+inline bool Refine(Reader* r, short* dc, int al) {
+  int b = Take(r, 1);
+  if (b < 0) return false;
+  if (b != 0) *dc = static_cast<short>(*dc | (1 << al));
+  return true;
+}
+
+// The blocks of one MCU of a DC scan, each at its place in its component.
+struct McuBlock {
+  Component* c;
+  long offset;  // from the MCU's first block of that component
+  int stride;   // blocks from one MCU to the next along a row
+  short* row;   // the MCU row's first block
+};
+
+// A DC scan over its components, MCU by MCU (an MCU of a scan of one
+// component is one block); false when it ended early.
 bool DcScan(Component** in, int n, int ah, int al) {
   Reader* r = &g.r;
   r->bits = 0;
+  r->dry = false;
   for (int i = 0; i < n; ++i) in[i]->pred = 0;
-  int togo = g.restart;
+  McuBlock blocks[kMaxComponents * 16];
+  int count = 0;
+  int mcusX = g.mcusX, mcusY = g.mcusY;
   if (n == 1) {
-    Component* c = in[0];
-    for (int by = 0; by < c->ch; ++by) {
-      for (int bx = 0; bx < c->cw; ++bx) {
-        if (g.restart != 0) {
-          if (togo == 0) {
-            if (!Restart(r)) return false;
-            togo = g.restart;
-          }
-          --togo;
+    blocks[count].c = in[0];
+    blocks[count].stride = 1;
+    blocks[count++].offset = 0;
+    mcusX = in[0]->cw;
+    mcusY = in[0]->ch;
+  } else {
+    for (int i = 0; i < n; ++i)
+      for (int y = 0; y < in[i]->vs; ++y)
+        for (int x = 0; x < in[i]->hs; ++x) {
+          blocks[count].c = in[i];
+          blocks[count].stride = in[i]->hs;
+          blocks[count++].offset = static_cast<long>(y) * in[i]->bw + x;
         }
-        if (!Block(r, c, bx, by, ah, al)) return false;
-      }
-    }
-    return true;
   }
-  for (int my = 0; my < g.mcusY; ++my) {
-    for (int mx = 0; mx < g.mcusX; ++mx) {
+  int togo = g.restart;
+  for (int my = 0; my < mcusY; ++my) {
+    for (int k = 0; k < count; ++k) {
+      const Component* c = blocks[k].c;
+      blocks[k].row = c->dc + static_cast<long>(n == 1 ? my : my * c->vs) * c->bw + blocks[k].offset;
+    }
+    for (int mx = 0; mx < mcusX; ++mx) {
       if (g.restart != 0) {
         if (togo == 0) {
           if (!Restart(r)) return false;
@@ -358,14 +413,16 @@ bool DcScan(Component** in, int n, int ah, int al) {
         }
         --togo;
       }
-      for (int i = 0; i < n; ++i) {
-        Component* c = in[i];
-        for (int y = 0; y < c->vs; ++y) {
-          for (int x = 0; x < c->hs; ++x) {
-            if (!Block(r, c, mx * c->hs + x, my * c->vs + y, ah, al)) return false;
-          }
+      if (ah == 0) {
+        for (int k = 0; k < count; ++k) {
+          if (!First(r, blocks[k].c, blocks[k].row + mx * blocks[k].stride, al)) return false;
+        }
+      } else {
+        for (int k = 0; k < count; ++k) {
+          if (!Refine(r, blocks[k].row + mx * blocks[k].stride, al)) return false;
         }
       }
+      g.blocks += count;
     }
   }
   return true;
@@ -490,41 +547,106 @@ int DcDecode(FILE* f, DcProgress progress, void* user, int* width, int* height) 
           (g.adobe ? g.transform == 0 : g.comp[0].id == 'R' && g.comp[1].id == 'G' && g.comp[2].id == 'B');
   *width = g.outW;
   *height = g.outH;
+  for (int i = 0; i < kMaxComponents; ++i) g_sampled[i] = -1;
   return result;
 }
 
+namespace {
+
+// A block's sample at 1/8: libjpeg's 1 x 1 inverse DCT. Past +-4096 the
+// result is black or white whatever the step, so the product stays in int.
+inline unsigned char Sample(int dc, int step) {
+  dc = dc < -4096 ? -4096 : dc > 4096 ? 4096 : dc;
+  return Clamp(((dc * step + 4) >> 3) + 128);
+}
+
+// Row y of a component at 1/8 into g_samples: one sample a block (the
+// colour conversion repeats them where the sampling is coarser than the
+// picture's), made again only when the row of blocks changes.
+
+void SampleRow(int i, int y) {
+  const Component* c = &g.comp[i];
+  const int blockRow = y * c->vs / g.vmax;
+  if (g_sampled[i] == blockRow) return;
+  g_sampled[i] = blockRow;
+  const short* row = c->dc + static_cast<long>(blockRow) * c->bw;
+  const int step = c->step, n = Ceil(static_cast<long>(g.outW) * c->hs, g.hmax);
+  unsigned char* out = g_samples[i];
+  for (int x = 0; x < n; ++x) out[x] = Sample(row[x], step);
+}
+
+// Which sample of a component pixel x takes: x >> shift, or -1 where the
+// sampling ratio is not a power of two.
+int Shift(const Component* c) {
+  if (g.hmax % c->hs != 0) return -1;
+  switch (g.hmax / c->hs) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    default: return -1;
+  }
+}
+
+inline int At(const Component* c, int shift, int x) { return shift >= 0 ? x >> shift : x * c->hs / g.hmax; }
+
+// libjpeg's YCbCr to RGB in 16 fraction bits, its constants and rounding,
+// a table for each term.
+int g_crR[256], g_cbB[256], g_crG[256], g_cbG[256];
+// A sum of a sample and a term clamped: g_limit[256 + v] for v in -256..511.
+unsigned char g_limit[768];
+bool g_tables;
+
+void MakeTables() {
+  const int kHalf = 1 << 15;
+  for (int i = 0; i < 256; ++i) {
+    const int x = i - 128;
+    g_crR[i] = (91881 * x + kHalf) >> 16;
+    g_cbB[i] = (116130 * x + kHalf) >> 16;
+    g_crG[i] = -46802 * x;
+    g_cbG[i] = -22554 * x + kHalf;
+  }
+  for (int v = -256; v < 512; ++v) g_limit[256 + v] = Clamp(v);
+  g_tables = true;
+}
+
+}  // namespace
+
 void DcRow(int y, unsigned char* rgb) {
   const int w = g.outW;
-  for (int i = 0; i < g.count; ++i) {
-    const Component* c = &g.comp[i];
-    const short* row = c->dc + static_cast<long>(y * c->vs / g.vmax) * c->bw;
-    unsigned char* out = g_samples[i];
-    const long long step = c->step;
-    for (int x = 0; x < w; ++x) {
-      const long long v = (row[x * c->hs / g.hmax] * step + 4) >> 3;
-      out[x] = Clamp(static_cast<int>(v < -1024 ? -1024 : v > 1024 ? 1024 : v) + 128);
-    }
-  }
+  for (int i = 0; i < g.count; ++i) SampleRow(i, y);
+  const Component* c = g.comp;
+  const int s0 = Shift(&c[0]);
+  const unsigned char *p0 = g_samples[0], *p1 = g_samples[1], *p2 = g_samples[2];
   if (g.count == 1) {
-    for (int x = 0; x < w; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = g_samples[0][x];
+    for (int x = 0; x < w; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = p0[At(&c[0], s0, x)];
     return;
   }
-  const unsigned char *p0 = g_samples[0], *p1 = g_samples[1], *p2 = g_samples[2];
+  const int s1 = Shift(&c[1]), s2 = Shift(&c[2]);
   if (g.rgb) {
     for (int x = 0; x < w; ++x, rgb += 3) {
-      rgb[0] = p0[x];
-      rgb[1] = p1[x];
-      rgb[2] = p2[x];
+      rgb[0] = p0[At(&c[0], s0, x)];
+      rgb[1] = p1[At(&c[1], s1, x)];
+      rgb[2] = p2[At(&c[2], s2, x)];
     }
     return;
   }
-  // libjpeg's fixed point: 16 fraction bits, its constants and rounding.
-  const int kHalf = 1 << 15;
+  if (!g_tables) MakeTables();
+  const unsigned char* limit = g_limit + 256;
+  if (s0 == 0 && s1 >= 0 && s1 == s2) {
+    // Every sampling but the rarest: chroma is one sample each 2^s1 pixels.
+    for (int x = 0; x < w; ++x, rgb += 3) {
+      const int yy = p0[x], cb = p1[x >> s1], cr = p2[x >> s1];
+      rgb[0] = limit[yy + g_crR[cr]];
+      rgb[1] = limit[yy + ((g_cbG[cb] + g_crG[cr]) >> 16)];
+      rgb[2] = limit[yy + g_cbB[cb]];
+    }
+    return;
+  }
   for (int x = 0; x < w; ++x, rgb += 3) {
-    const int yy = p0[x], cb = p1[x] - 128, cr = p2[x] - 128;
-    rgb[0] = Clamp(yy + ((91881 * cr + kHalf) >> 16));
-    rgb[1] = Clamp(yy + ((-22554 * cb - 46802 * cr + kHalf) >> 16));
-    rgb[2] = Clamp(yy + ((116130 * cb + kHalf) >> 16));
+    const int yy = p0[At(&c[0], s0, x)], cb = p1[At(&c[1], s1, x)], cr = p2[At(&c[2], s2, x)];
+    rgb[0] = Clamp(yy + g_crR[cr]);
+    rgb[1] = Clamp(yy + ((g_cbG[cb] + g_crG[cr]) >> 16));
+    rgb[2] = Clamp(yy + g_cbB[cb]);
   }
 }
 

@@ -369,32 +369,45 @@ int LoadRows(View* v, FILE* f, bool first) {
   return RowsShown;
 }
 
-// Opens, checks and decodes v->path; false after showing why not.
-bool Load(View* v, bool first) {
-  FreePicture(v);
-  v->failure = FailNone;
-  v->level = kFit;
-  v->cut = false;
-  v->need = 0;
-  v->note[0] = '\0';
-  v->rows = false;
+// Every chunk, CRC and the amount of image data of a PNG checked before any
+// decoder reads it: a file cut short or lying about its chunks is refused
+// here rather than waited on. False after showing why.
+bool PngChecked(View* v, FILE* f) {
+  PngLimits limits;
+  memset(&limits, 0, sizeof limits);
+  limits.maxWidth = kPictureMaxSide;
+  limits.maxHeight = kPictureMaxSide;
+  PngFacts facts;
+  int checked = fseek(f, 0, SEEK_SET) == 0 ? PngCheckStream(f, &limits, &facts) : PngUnreadable;
+  if (checked == PngOk) return true;
+  if (checked == PngTooLarge) {
+    Fail(v, FailTooLarge, "too-large");
+  } else {
+    Fail(v, FailBroken, "check");
+  }
+  return false;
+}
+
+// Opens v->path and reads its header (a PNG checked whole); NULL after
+// showing why not.
+FILE* OpenPicture(View* v) {
   plat::TraceNames("picture", v->path, NULL);
   char* host = v->host;
   plat::Host(v->path, host);
   struct stat st;
   if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
     Fail(v, FailFolder, "folder");
-    return false;
+    return NULL;
   }
   FILE* f = OpenRegularFile(host);
   if (f == NULL) {
     Fail(v, FailOpen, "open");
-    return false;
+    return NULL;
   }
   if (fstat(fileno(f), &st) == 0 && st.st_size == 0) {
     fclose(f);
     Fail(v, FailEmpty, "empty");
-    return false;
+    return NULL;
   }
   int result = ReadPictureHeader(f, &v->header);
   if (result != HeaderOk) {
@@ -404,7 +417,7 @@ bool Load(View* v, bool first) {
     } else {
       Fail(v, FailBroken, "header");
     }
-    return false;
+    return NULL;
   }
   const PictureHeader& h = v->header;
   plat::Trace("picture-header\t%s\t%ld\t%ld\t%ld", PictureFormatName(h.format), h.width, h.height,
@@ -412,36 +425,17 @@ bool Load(View* v, bool first) {
   FindPictureNeighbours(v->path, &g_around);
   v->place = g_around.index;
   v->count = g_around.count;
-  if (h.format == PicturePng) {
-    // Every chunk, CRC and the amount of image data checked before any
-    // decoder reads it: a file cut short or lying about its chunks is
-    // refused here rather than waited on.
-    PngLimits limits;
-    memset(&limits, 0, sizeof limits);
-    limits.maxWidth = kPictureMaxSide;
-    limits.maxHeight = kPictureMaxSide;
-    PngFacts facts;
-    int checked = fseek(f, 0, SEEK_SET) == 0 ? PngCheckStream(f, &limits, &facts) : PngUnreadable;
-    if (checked != PngOk) {
-      fclose(f);
-      if (checked == PngTooLarge) {
-        Fail(v, FailTooLarge, "too-large");
-      } else {
-        Fail(v, FailBroken, "check");
-      }
-      return false;
-    }
+  if (h.format == PicturePng && !PngChecked(v, f)) {
+    fclose(f);
+    return NULL;
   }
-  if (h.format == PictureJpeg || h.format == PicturePng) {
-    v->rows = true;
-    int done = LoadRows(v, f, first);
-    if (done != RowsInterlaced) {
-      fclose(f);
-      return done == RowsShown;
-    }
-    v->rows = false;
-    first = false;  // the loading line is up already
-  }
+  return f;
+}
+
+// A picture SDL_image decodes whole (BMP, GIF, interlaced PNG), held at 1:1
+// with its fit beside it; f is closed. False after showing why not.
+bool LoadWhole(View* v, FILE* f, bool first) {
+  const PictureHeader& h = v->header;
   if (!PictureFits(h)) {
     fclose(f);
     Fail(v, FailTooLarge, "too-large");
@@ -488,6 +482,30 @@ bool Load(View* v, bool first) {
   v->height = p->h;
   v->topLevel = 0;
   return true;
+}
+
+// Opens, checks and decodes v->path; false after showing why not.
+bool Load(View* v, bool first) {
+  FreePicture(v);
+  v->failure = FailNone;
+  v->level = kFit;
+  v->cut = false;
+  v->need = 0;
+  v->note[0] = '\0';
+  v->rows = false;
+  FILE* f = OpenPicture(v);
+  if (f == NULL) return false;
+  if (v->header.format == PictureJpeg || v->header.format == PicturePng) {
+    v->rows = true;
+    int done = LoadRows(v, f, first);
+    if (done != RowsInterlaced) {
+      fclose(f);
+      return done == RowsShown;
+    }
+    v->rows = false;
+    first = false;  // the loading line is up already
+  }
+  return LoadWhole(v, f, first);
 }
 
 // One axis of the 1:1 view: where on screen, from which pixel, how many.
