@@ -1,6 +1,7 @@
 // The picture load path on any bytes, as the viewer takes a file: the
 // header check first, then for a JPEG that fits libjpeg decoding it fitted
-// to the screen, turned by its EXIF orientation; for a PNG the shared PNG
+// to the screen (a progressive one fitted at 1/8 or less from its DC scans
+// alone), turned by its EXIF orientation; for a PNG the shared PNG
 // check, then libpng's rows fitted. Every input ends, in
 // bounded time and memory, with a picture or a refusal; what the decoder
 // writes stays within the fitted surface.
@@ -52,16 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int w = turns ? info.height : info.width, hh = turns ? info.width : info.height;
   int fw, fh;
   FitSize(w, hh, 320, 240, &fw, &fh);
-  // The viewer's budget: the fitted picture and libjpeg's coefficients.
-  if (static_cast<long long>(fw) * fh * 2 + h.workBytes > kPictureBudget) {
+  // The viewer's budget: the fitted picture and libjpeg's coefficients, or
+  // at 1/8 a progressive picture's DC alone.
+  const int denom = JpegScaleFor(info.width, info.height, turns ? fh : fw, turns ? fw : fh);
+  const bool dc = denom == 8 && h.dcBytes > 0;
+  if (static_cast<long long>(fw) * fh * 2 + (dc ? h.dcBytes : h.workBytes) > kPictureBudget) {
     fclose(f);
     return 0;
   }
   SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, fw, fh, 16, 0xF800, 0x07E0, 0x001F, 0);
   if (s != NULL) {
-    const int denom = JpegScaleFor(info.width, info.height, turns ? fh : fw, turns ? fw : fh);
-    int result = DecodeJpeg(f, denom, info.orientation, s, NULL, NULL);
-    if (result != JpegOk && result != JpegCut && result != JpegBroken) abort();
+    int result = dc ? DecodeJpegDc(f, info.orientation, s, NULL, NULL)
+                    : DecodeJpeg(f, denom, info.orientation, s, NULL, NULL);
+    if (result != JpegOk && result != JpegCut && result != JpegBroken && result != JpegNoMemory) abort();
     SDL_FreeSurface(s);
   }
   fclose(f);

@@ -123,8 +123,8 @@ PATTERNS = {
     "big.png": ("4000x3000 RGBA quarters: over the budget whole, shown fitted",
                 lambda p: save(quarters(4000, 3000, "RGBA"), p, "PNG")),
     "huge.png": ("8000x8000 palette quarters", lambda p: save(quarters_p(8000, 8000), p, "PNG")),
-    "refused.jpg": ("4000x3000 progressive: over the budget",
-                    lambda p: save(Image.new("RGB", (4000, 3000), (9, 9, 9)), p, "JPEG", progressive=True)),
+    "refused.jpg": ("4000x3000 progressive CMYK: every coefficient held even fitted, over the budget",
+                    lambda p: save(Image.new("CMYK", (4000, 3000), (9, 9, 9, 9)), p, "JPEG", progressive=True)),
     "refused.bmp": ("16001x1: a side too long", lambda p: save(Image.new("RGB", (16001, 1)), p, "BMP")),
     "refused.gif": ("8000x6000 frame behind a 10x10 screen: over the budget",
                     lambda p: gif_with_screen(p, Image.new("RGB", (8000, 6000)), (10, 10))),
@@ -224,6 +224,18 @@ def cut_of(p, name):
     cut(p, src, 0)
 
 
+def early_eoi(p):
+    """A baseline JPEG whose data ends early in an end marker, its frame
+    claiming 16000 x 16000: libjpeg would make every missing block."""
+    quarters(2048, 1536).save(p, "JPEG", quality=85)
+    with open(p, "rb") as f:
+        data = bytearray(f.read())
+    sof = data.index(b"\xff\xc0")
+    data[sof + 5:sof + 9] = (16000).to_bytes(2, "big") * 2
+    with open(p, "wb") as f:
+        f.write(bytes(data[:data.index(b"\xff\xda") + 3000]) + b"\xff\xd9")
+
+
 def restart_markers(p):
     """Quarters with a restart marker after every MCU row (cjpeg)."""
     tmp = p + ".ppm"
@@ -292,6 +304,18 @@ PATTERNS.update({
     "scans.jpg": ("640x480 progressive, its last scan 2000 times over", lambda p: repeated_scan(p, 2000)),
     "cut.jpg": ("large.jpg cut at half its bytes",
                 lambda p: cut_of(p, "large.jpg")),
+    "prog_fit.jpg": ("2560x1920 quarters, progressive 4:2:0 (18 MB of coefficients): fitted from its DC",
+                     lambda p: save(quarters(2560, 1920), p, "JPEG", quality=85, progressive=True)),
+    "prog_grey.jpg": ("4000x3000 grey quarters, progressive: fitted from its DC",
+                      lambda p: save(quarters(4000, 3000, "L"), p, "JPEG", quality=85, progressive=True)),
+    "prog_reduced.jpg": ("2000x1500 quarters, progressive 4:4:4: its fit's coefficients over the budget",
+                         lambda p: save(quarters(2000, 1500), p, "JPEG", quality=85, progressive=True,
+                                        subsampling=0)),
+    "prog_coefs.jpg": ("1800x1350 quarters, progressive 4:2:0: 4.9 MB of luma coefficients in one piece",
+                       lambda p: save(quarters(1800, 1350), p, "JPEG", quality=85, progressive=True)),
+    "wide.png": ("2000x1500 quarters: its 1:1 is 6 MB", lambda p: save(quarters(2000, 1500), p, "PNG")),
+    "ceiling.gif": ("2000x2100 quarters: a 4.2 MB surface", lambda p: save(quarters(2000, 2100).convert("P"), p, "GIF")),
+    "early_eoi.jpg": ("large.jpg's first 3000 bytes claiming 16000x16000, then an end marker", early_eoi),
 })
 
 # Pictures others are made from come first.

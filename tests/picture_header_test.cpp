@@ -199,20 +199,25 @@ TEST(PictureHeader, CostAndBudget) {
     long bytesExpected;
     bool fits;
   };
-  // 4096 x 2048 with 2x2 luma: luma 512 x 256 blocks, each chroma 256 x 128.
-  const long coefficients = (512L * 256 + 2 * 256L * 128) * 128;
+  // 2048 x 1024 with 2x2 luma: luma 256 x 128 blocks, each chroma 128 x 64;
+  // 2560 x 1024: luma 320 x 128, chroma 160 x 64.
+  const long coefficients = (256L * 128 + 2 * 128L * 64) * 128;
+  const long wider = (320L * 128 + 2 * 160L * 64) * 128;
+  const long limitRows = kPictureBudget / 4096;
   const Case cases[] = {
-      {"baseline 4096x2048", Jpeg(JpegFrame(0xC0, 4096, 2048) + JpegScan(3)), 4096L * 2048 * 3, true},
-      {"progressive 4096x2048", Jpeg(JpegFrame(0xC2, 4096, 2048) + JpegScan(1)), 4096L * 2048 * 3 + coefficients,
-       false},
-      {"baseline, one component a scan", Jpeg(JpegFrame(0xC0, 4096, 2048) + JpegScan(1)),
-       4096L * 2048 * 3 + coefficients, false},
-      {"png rgba 3264x2448 (8 megapixels)", Png(3264, 2448, 8, 6), 3264L * 2448 * 4, true},
-      {"png rgba 3500x3000", Png(3500, 3000, 8, 6), 3500L * 3000 * 4, false},
-      {"gif 16000x2000", Gif(1, 1, "", 16000, 2000), 16000L * 2000, true},
+      {"baseline 2048x2048", Jpeg(JpegFrame(0xC0, 2048, 2048) + JpegScan(3)), 2048L * 2048 * 3, true},
+      {"baseline 4096x2048", Jpeg(JpegFrame(0xC0, 4096, 2048) + JpegScan(3)), 4096L * 2048 * 3, false},
+      {"progressive 2048x1024", Jpeg(JpegFrame(0xC2, 2048, 1024) + JpegScan(1)), 2048L * 1024 * 3 + coefficients,
+       true},
+      {"baseline 2560x1024, one component a scan", Jpeg(JpegFrame(0xC0, 2560, 1024) + JpegScan(1)),
+       2560L * 1024 * 3 + wider, false},
+      {"png rgba 1800x1800", Png(1800, 1800, 8, 6), 1800L * 1800 * 4, true},
+      {"png rgba 1803x1803", Png(1803, 1803, 8, 6), 1803L * 1803 * 4, false},
+      {"gif 16000x812", Gif(1, 1, "", 16000, 812), 16000L * 812, true},
+      {"gif 5000x4000", Gif(1, 1, "", 5000, 4000), 5000L * 4000, false},
       {"bmp 24-bit 3x2: rows padded to 4 bytes", BmpInfo(3, 2, 24), 24, true},
-      {"png grey at the limit", Png(4096, kPictureBudget / 4096, 8, 0), kPictureBudget, true},
-      {"png grey one row past", Png(4096, kPictureBudget / 4096 + 1, 8, 0), kPictureBudget + 4096, false},
+      {"png grey at the limit", Png(4096, limitRows, 8, 0), limitRows * 4096, true},
+      {"png grey one row past", Png(4096, limitRows + 1, 8, 0), limitRows * 4096 + 4096, false},
       {"png grey 16001x10: a side too long", Png(16001, 10, 8, 0), -1, false},
       {"png grey 10x16001", Png(10, 16001, 8, 0), -1, false},
       {"png rgba 16000x16000", Png(16000, 16000, 8, 6), 16000L * 16000 * 4, false},
@@ -222,6 +227,30 @@ TEST(PictureHeader, CostAndBudget) {
     ASSERT_EQ(r.result, HeaderOk) << c.what;
     EXPECT_EQ(PictureBytes(r.header), c.bytesExpected) << c.what;
     EXPECT_EQ(PictureFits(r.header), c.fits) << c.what;
+  }
+}
+
+// What a JPEG's DC scans alone take: 2 bytes a block, only for the
+// progressive Huffman frames of grey or three components the DC-only
+// decoder takes.
+TEST(PictureHeader, DcBytes) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    long dcBytes;
+  };
+  // 65500 x 65500 with 2x2 luma: 4094 x 4094 MCUs of 4 luma and 2 chroma blocks.
+  const Case cases[] = {
+      {"progressive 4096x2048", Jpeg(JpegFrame(0xC2, 4096, 2048) + JpegScan(1)), (512L * 256 + 2 * 256L * 128) * 2},
+      {"progressive 65500x65500", Jpeg(JpegFrame(0xC2, 65500, 65500) + JpegScan(1)), 4094L * 4094 * 6 * 2},
+      {"baseline", Jpeg(JpegFrame(0xC0, 4096, 2048) + JpegScan(3)), 0},
+      {"baseline, one component a scan", Jpeg(JpegFrame(0xC0, 4096, 2048) + JpegScan(1)), 0},
+      {"progressive arithmetic", Jpeg(JpegFrame(0xCA, 4096, 2048) + JpegScan(1)), 0},
+  };
+  for (const Case& c : cases) {
+    Read r = ReadBytes(c.bytes);
+    ASSERT_EQ(r.result, HeaderOk) << c.what;
+    EXPECT_EQ(r.header.dcBytes, c.dcBytes) << c.what;
   }
 }
 

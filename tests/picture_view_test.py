@@ -49,7 +49,7 @@ class Viewer:
         """Copies a picture of picture_files.py into the folder, as name."""
         shutil.copy(os.path.join(FILES, source or name), os.path.join(self.folder, name))
 
-    def start(self, name, script):
+    def start(self, name, script, env=None):
         pad = os.path.join(self.dir, "pad")
         trace = os.path.join(self.dir, "trace")
         with open(pad, "w") as f:
@@ -57,6 +57,7 @@ class Viewer:
         e = {k: v for k, v in os.environ.items() if not k.startswith("ZENTORA_") and k != "DISPLAY"}
         e.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ZENTORA_PAD=pad, ZENTORA_TRACE=trace,
                  ZENTORA_ROOT=self.root)
+        e.update(env or {})
         if os.path.exists(trace):
             os.remove(trace)
         # Waited for with wait4, which also says the run's peak resident
@@ -257,6 +258,74 @@ check(fields(v.trace, "picture-decode") == [["jpeg", "2", "320", "240", "broken"
       fields(v.trace, "picture-failed") == [["decode"]], "scans.jpg: %s" % v.trace)
 os.remove(os.path.join(v.folder, "scans.jpg"))
 
+# --- Progressive JPEGs whose fit is 1/8 of them or less, made from their
+# DC scans alone (2 bytes a block; libjpeg would hold 128); one whose fit
+# would need more coefficients than the budget holds shows its 1/8 instead
+# and says so.
+GREY = [(76, 76, 76), (150, 150, 150), (29, 29, 29), (255, 255, 255)]
+PROGRESSIVE = [("prog_fit.jpg", "jpeg 8 320 240 ok", (0, 0, 320, 240), [RED, GREEN, BLUE, WHITE], None),
+               ("prog_grey.jpg", "jpeg 8 320 240 ok", (0, 0, 320, 240), GREY, None),
+               ("prog_reduced.jpg", "jpeg 8 250 188 ok", (35, 26, 250, 188), [RED, GREEN, BLUE, WHITE],
+                "1/1 FIT 1:8 SHOWN (FIT TOO LARGE)")]
+for name, decoded, (x, y, fw, fh), colours, said in PROGRESSIVE:
+    v.put(name)
+    shot = v.shot("prog.bmp")
+    v.start(name, "-\nshot %s\n" % shot)
+    check([" ".join(f) for f in fields(v.trace, "picture-decode")] == [decoded] and
+          shown(v.trace) == ["fit %d %d %d %d" % (x, y, fw, fh)], "%s: %s" % (name, v.trace))
+    check(said is None or said in texts(v.trace), "%s: says %s" % (name, texts(v.trace)))
+    for ((qx, qy), colour) in zip(((1, 1), (3, 1), (1, 3), (3, 3)), colours):
+        got = pixel(shot, x + fw * qx // 4, y + fh * qy // 4)
+        check(near(got, colour), "%s: quarter %d,%d is %s" % (name, qx, qy, got))
+    os.remove(os.path.join(v.folder, name))
+# A JPEG claiming 16000 x 16000 whose data ends in an end marker after
+# 3000 bytes: every level it zooms to shows the rows that came, cut, and
+# the levels past the budget are passed over (the work each decode does is
+# bounded in tests/picture_dc_test.cpp).
+v.put("early_eoi.jpg")
+v.start("early_eoi.jpg", "B\n-\n" * 5)
+check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:64", "1:32", "1:16", "1:8", "fit"] and
+      [f[-1] for f in fields(v.trace, "picture-decode")] == ["cut"] * 5 and
+      fields(v.trace, "picture-level-skipped") == [["1:4"], ["1:2"], ["1:1"]], "early_eoi.jpg: %s" % v.trace)
+check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "early_eoi.jpg: says %s" % texts(v.trace))
+os.remove(os.path.join(v.folder, "early_eoi.jpg"))
+
+# --- Under a memory ceiling: the sanitizer's allocator refuses every
+# allocation over 4 MB, as a full console's malloc would. What the budget
+# lets in but the memory cannot hold says NOT ENOUGH MEMORY (never BROKEN
+# PICTURE, never a crash) and the viewer goes on: back to the fit it holds,
+# or to ZENTORA after the message; SDL_image is never started on a picture
+# it could not make (its GIF loader writes through a surface it failed to
+# allocate).
+# (file, script, what the decodes say, the modes shown, picture-failed, a text on screen)
+CEILING = [
+    ("large.jpg", "B\n-\n" * 3, ["jpeg 4 320 240 ok", "jpeg 4 512 384 ok", "jpeg 2 1024 768 ok",
+                                   "jpeg 1 2048 1536 memory"], ["fit", "1:4", "1:2", "fit"], [["memory"]],
+     "1/1 FIT NOT ENOUGH MEMORY"),
+    ("prog_fit.jpg", "-\n", ["jpeg 8 320 240 ok"], ["fit"], [], "1/1 FIT"),
+    ("prog_coefs.jpg", "-\n", ["jpeg 4 320 240 memory"], [], [["memory"]], "NOT ENOUGH MEMORY"),
+    ("wide.png", "B\n-\n", ["png 1 320 240 ok", "png 1 2000 1500 memory"], ["fit", "fit"], [["memory"]],
+     "1/1 FIT NOT ENOUGH MEMORY"),
+    ("ceiling.gif", "-\n", [], [], [["memory"]], "NOT ENOUGH MEMORY"),
+    ("big.png", "B\n-\n", ["png 1 320 240 ok"], ["fit", "fit"], [], "1/1 FIT 1:1 SKIPPED (TOO LARGE)"),
+]
+with open(os.path.join(v.run_dir, VIEWER), "rb") as f:
+    sanitized = b"__asan_init" in f.read()
+if not sanitized:
+    print("picture_view_test: the viewer is not built with AddressSanitizer: the memory ceiling table is skipped")
+for name, script, decoded, modes, failed, said in CEILING if sanitized else []:
+    v.put(name)
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    v.start(name, script, {"ASAN_OPTIONS": (asan + ":" if asan else "") +
+                           "allocator_may_return_null=1:max_allocation_size_mb=4"})
+    check([" ".join(f) for f in fields(v.trace, "picture-decode")] == decoded, "%s: decoded %s" % (name, v.trace))
+    check([f[0] for f in fields(v.trace, "picture-shown")] == modes, "%s: shown %s" % (name, shown(v.trace)))
+    check(fields(v.trace, "picture-failed") == failed, "%s: failed %s" % (name, v.trace))
+    check(said in texts(v.trace) and "BROKEN PICTURE" not in texts(v.trace), "%s: says %s" % (name, texts(v.trace)))
+    # Shown, the replay ends with its script; refused, back to ZENTORA.
+    check(ended(v) if modes == [] else v.status == 0, "%s: status %s, %s" % (name, v.status, v.trace[-2:]))
+    os.remove(os.path.join(v.folder, name))
+
 # --- PNG read row by row into the fit: a picture over the budget whole
 # (4000 x 3000 RGBA, 46 MB) and an 8000 x 8000 one open fitted, holding one
 # row and the result; their 1:1 (a whole decoded picture, today's budget)
@@ -299,9 +368,9 @@ for name in ("long_tail.png", "trns_past_end.png"):
 # size and the limit, and broken files, each format; then back to ZENTORA.
 FAILED = [
     ("refused.png", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
-    ("refused.jpg", "too-large", ["TOO LARGE TO SHOW", "4000x3000 69MB (LIMIT 34MB)"]),
+    ("refused.jpg", "too-large", ["TOO LARGE TO SHOW", "4000x3000 92MB (LIMIT 12MB)"]),
     ("refused.bmp", "too-large", ["TOO LARGE TO SHOW", "16001x1 (SIDE LIMIT 16000)"]),
-    ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 34MB)"]),
+    ("refused.gif", "too-large", ["TOO LARGE TO SHOW", "8000x6000 46MB (LIMIT 12MB)"]),
     ("broken.jpg", "decode", ["BROKEN PICTURE"]),
     ("broken.bmp", "decode", ["BROKEN PICTURE"]),
     ("broken.png", "check", ["BROKEN PICTURE"]),
@@ -342,7 +411,7 @@ os.rmdir(os.path.join(v.folder, "folder.png"))
 v.language(0)
 v.put("refused.gif")
 v.start("refused.gif", "-\n")
-check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "8000x6000 46MB(上限34MB)"], "Japanese: %s" % texts(v.trace))
+check(texts(v.trace)[-2:] == ["大きすぎて表示できません", "8000x6000 46MB(上限12MB)"], "Japanese: %s" % texts(v.trace))
 os.remove(os.path.join(v.folder, "refused.gif"))
 v.language(1)
 

@@ -70,23 +70,30 @@ def where(lines):
 
 # The whole chain: ZENTORA opens docs, turns to its second page, moves the
 # cursor onto its 4th row and opens that file; the viewer shows it and
-# goes back; ZENTORA starts where it was left.
+# goes back; ZENTORA starts where it was left. Through the desktop's program
+# and the console's (built here as zentora_console), whose companions must
+# know ZENTORA started them as well.
 z1 = script("z1", "-\nStart\n- 2\nDown\n-\nB\n- 2\nRight\n-\nDown\n-\nDown\n-\nDown\n-\nB\n- 2\n")
 view = script("v", "-\nA\n-\n")
 z2 = script("z2", "- 2\n")
 t1, tv, t2 = (os.path.join(d, t) for t in ("t1", "tv", "t2"))
-status = start(ZENTORA, [], z1, {"ZENTORA_TRACE": t1, "ZENTORA_PAD_NEXT": view + ":" + z2,
-                                 "ZENTORA_TRACE_NEXT": tv + ":" + t2})
-first = where(trace("t1"))
-check(status == 0 and first[0] == "/mnt/sd/docs/" and first[1] == 36 + 12 * 3 and first[2],
-      "ZENTORA did not reach the 4th row of docs' second page: %r (status %d)" % (first, status))
-opened = [l for l in trace("t1") if l.startswith("exec")]
-check(len(opened) == 1 and opened[0].endswith("/docs/" + (first[2] or "?")),
-      "ZENTORA did not start the viewer on the file: %r" % opened)
-check(any(l.startswith("text\t0\t0\t" + (first[2] or "?")) for l in trace("tv")),
-      "the viewer did not take the second trace of the list: %r" % trace("tv")[:3])
-back = where(trace("t2"))
-check(back == first, "ZENTORA came back at %r, not at %r" % (back, first))
+CONSOLE = os.path.join(os.path.dirname(os.path.realpath(RUN)), "zentora_console")
+for flavour, program in (("desktop", ZENTORA), ("console", CONSOLE)):
+    if not os.path.exists(program):
+        print("round trip, %s flavour skipped: %s not built" % (flavour, program))
+        continue
+    status = start(program, [], z1, {"ZENTORA_TRACE": t1, "ZENTORA_PAD_NEXT": view + ":" + z2,
+                                     "ZENTORA_TRACE_NEXT": tv + ":" + t2})
+    first = where(trace("t1"))
+    check(status == 0 and first[0] == "/mnt/sd/docs/" and first[1] == 36 + 12 * 3 and first[2],
+          "%s: ZENTORA did not reach the 4th row of docs' second page: %r (status %d)" % (flavour, first, status))
+    opened = [l for l in trace("t1") if l.startswith("exec")]
+    check(len(opened) == 1 and opened[0].endswith("/docs/" + (first[2] or "?")),
+          "%s: ZENTORA did not start the viewer on the file: %r" % (flavour, opened))
+    check(any(l.startswith("text\t0\t0\t" + (first[2] or "?")) for l in trace("tv")),
+          "%s: the viewer did not take the second trace of the list: %r" % (flavour, trace("tv")[:3]))
+    back = where(trace("t2"))
+    check(back == first, "%s: ZENTORA came back at %r, not at %r" % (flavour, back, first))
 
 # The viewer alone, started as ZENTORA starts it: (name, the file it is given,
 # what ZENTORA hands on, the folder ZENTORA starts in).

@@ -54,13 +54,16 @@ void GoOnWithNext() {
 }  // namespace
 
 void ShareWithCompanions() {
-#ifndef ZENTORA_CONSOLE
+  // On the console too: it tells a companion that ZENTORA started it (so a
+  // replay goes on with the next script), though there the way back is
+  // always ./zentora.gpe.
   char self[kHostPathMax];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) {
     self[n] = '\0';
     setenv("ZENTORA_PROGRAM", self, 1);
   }
+#ifndef ZENTORA_CONSOLE
   if (g_plat.rootLen > 0) setenv("ZENTORA_ROOT", g_plat.root, 1);
   if (g_plat.scale != 1) {
     char scale[8];

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "display/png/png_rows.h"
+#include "viewer/picture_jpeg_dc.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ long long CoefficientBytes(long w, long h, int count, const unsigned char* comps
 }
 
 int ReadJpeg(FILE* f, PictureHeader* out) {
-  bool haveFrame = false, progressive = false;
+  bool haveFrame = false, progressive = false, dcOnly = false;
   unsigned char frame[3 + 3 * 255];
   int count = 0;
   long w = 0, h = 0;
@@ -134,6 +135,8 @@ int ReadJpeg(FILE* f, PictureHeader* out) {
         if (hs < 1 || hs > 4 || vs < 1 || vs > 4) return HeaderBroken;
       }
       progressive = c == 0xC2 || c == 0xC6 || c == 0xCA || c == 0xCE;
+      // What the DC-only decoder takes: Huffman, 8 bits, grey or three.
+      dcOnly = c == 0xC2 && b[0] == 8 && (count == 1 || count == 3);
       haveFrame = true;
       continue;
     }
@@ -152,6 +155,15 @@ int ReadJpeg(FILE* f, PictureHeader* out) {
         // be wider than the longest side, but its coefficients are whole.
         long long bytes = CoefficientBytes(w, h, count, frame);
         out->workBytes = bytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(bytes);
+      }
+      if (dcOnly) {
+        int hs[3], vs[3];
+        for (int i = 0; i < count; ++i) {
+          hs[i] = frame[3 * i + 1] >> 4;
+          vs[i] = frame[3 * i + 1] & 15;
+        }
+        long long bytes = DcBytes(w, h, count, hs, vs);
+        out->dcBytes = bytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(bytes);
       }
       return HeaderOk;
     }

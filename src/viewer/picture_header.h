@@ -7,12 +7,22 @@
 
 enum PictureFormat { PictureUnknown = 0, PicturePng, PictureJpeg, PictureBmp, PictureGif };
 
-// The most the decoded picture and its decoder's working buffers may take
-// (35.7 MB): with the viewer itself (11 MB resident on a desktop, less on
-// the console) its peak stays under 48 MB of the console's 64. That is an
-// 8-megapixel picture with alpha, 11.8 megapixels of baseline JPEG,
-// 5.9 of progressive.
-const long kPictureBudget = 34L * 1024 * 1024;
+// The memory budget, taken from the console: a program started from its
+// menu has about 23 MB of the 64 (the rest belongs to the second CPU, the
+// framebuffers, the video firmware and the kernel). The viewer keeps its
+// whole peak within 20 MB of that, whatever it shows, leaving a margin for
+// the C library and the kernel's page tables.
+const long kViewerPeak = 20L * 1000 * 1000;
+// What the viewer holds before any picture: the static program with SDL,
+// its stack, the screen and the canvas, the skin and the glyph atlas, the
+// decoders' fixed row buffers (about 7 MB on the card).
+const long kViewerOwn = 7L * 1000 * 1000;
+// The most one picture may take: the surfaces held at once (a zoom level,
+// the fit) and what its decoder holds besides (libjpeg's coefficients of a
+// progressive picture, libpng's rows): 13 MB, 6.5 megapixels at the
+// screen's 16 bits, 3.2 of a whole RGBA picture, 4.3 of a progressive JPEG
+// decoded whole.
+const long kPictureBudget = kViewerPeak - kViewerOwn;
 // The longest side taken: SDL 1.2 keeps a surface's row length in 16 bits
 // (16000 pixels of 4 bytes are 64000), and the scaler's tables are this long.
 const int kPictureMaxSide = 16000;
@@ -22,6 +32,8 @@ struct PictureHeader {
   long width, height;  // as the decoder will make the picture
   int bytesPerPixel;   // of the surface the decoder makes
   long workBytes;      // what the decoder holds besides the surface
+  long dcBytes;        // a progressive JPEG of 1 or 3 components: what its DC
+                       // scans alone take at 1/8 (0 for any other picture)
 };
 
 enum HeaderResult { HeaderOk = 0, HeaderUnknown, HeaderBroken };

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "viewer/picture_exif.h"
 #include "viewer/picture_header.h"
+#include "viewer/picture_jpeg_dc.h"
 #include "viewer/picture_scale.h"
 #include "viewer/picture_surface.h"
 
@@ -32,7 +33,9 @@ struct Decoder {
   long fileSize, bytesRead;
   int scans;
   bool cut;      // the file ended early, or libjpeg warned of damaged data
-  bool ended;    // the file ended early
+  bool ended;    // the file ended early: no more rows are asked for
+  bool memory;   // an allocation failed
+  long rows;     // scanlines read
   JpegProgress progress;
   void* user;
   int lastPercent;
@@ -54,7 +57,10 @@ const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 Decoder* Of(j_common_ptr cinfo) { return reinterpret_cast<Decoder*>(cinfo->client_data); }
 
-void ErrorExit(j_common_ptr cinfo) { longjmp(Of(cinfo)->jump, 1); }
+void ErrorExit(j_common_ptr cinfo) {
+  if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) Of(cinfo)->memory = true;
+  longjmp(Of(cinfo)->jump, 1);
+}
 
 // Messages go nowhere (the screen says what went wrong); the scans are
 // counted from libjpeg's trace of each scan header, and a warning (data
@@ -65,6 +71,10 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     // Stray bytes before a marker are common in cameras' files and harm
     // nothing; every other warning means damaged or missing data.
     if (cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) d->cut = true;
+    // A marker where data should be (an end marker, or the file's end that
+    // the source turns into one): libjpeg would make every later block of
+    // nothing, as many as the sides claim, so no more rows are asked for.
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER || cinfo->err->msg_code == JWRN_JPEG_EOF) d->ended = true;
     return;
   }
   if (cinfo->err->msg_code == JTRC_SOS && ++d->scans > kJpegMaxScans) {
@@ -131,6 +141,8 @@ void Start(Decoder* d, FILE* f) {
   d->scans = 0;
   d->cut = false;
   d->ended = false;
+  d->memory = false;
+  d->rows = 0;
   d->lastPercent = -1;
   struct stat st;
   d->fileSize = fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : 0;
@@ -175,15 +187,16 @@ inline unsigned char Mul255(unsigned c, unsigned k) {
   return static_cast<unsigned char>((x + (x >> 8)) >> 8);
 }
 
+// Whether a single-scan file has ended: libjpeg would go on with grey rows
+// made of nothing (a progressive file has all its scans read by then).
+bool Past(Decoder* d) { return d->ended && !jpeg_has_multiple_scans(&d->cinfo); }
+
 // Scanline y of the scaled picture as R, G, B.
 const unsigned char* ReadScanline(void* user, int, unsigned char*) {
   Decoder* d = static_cast<Decoder*>(user);
   j_decompress_ptr c = &d->cinfo;
   JSAMPROW row = g_line;
-  // Once a single-scan file has ended, libjpeg would go on with grey rows
-  // made of nothing: black says where the picture stops.
-  const bool past = d->ended && !jpeg_has_multiple_scans(c);
-  if (past || c->output_scanline >= c->output_height || jpeg_read_scanlines(c, &row, 1) != 1) {
+  if (c->output_scanline >= c->output_height || (++d->rows, jpeg_read_scanlines(c, &row, 1)) != 1) {
     // Nothing more to read (a cut file runs out of rows): black.
     memset(g_rgb, 0, c->output_width * 3);
     d->cut = true;
@@ -247,6 +260,7 @@ int Run(Decoder* d, int denom) {
   if (setjmp(d->jump) != 0) {
     const bool some = d->cinfo.output_scanline > 0;
     jpeg_destroy_decompress(&d->cinfo);
+    if (d->memory) return JpegNoMemory;
     return some ? JpegCut : JpegBroken;
   }
   Create(d);
@@ -264,12 +278,25 @@ int Run(Decoder* d, int denom) {
     jpeg_destroy_decompress(&d->cinfo);
     return JpegBroken;
   }
-  if (SDL_MUSTLOCK(d->out)) SDL_LockSurface(d->out);
-  if (sw == d->w && sh == d->h) {
-    for (int y = 0; y < sh; ++y) WriteTurned(d, y, ReadScanline(d, y, NULL));
-  } else {
-    ScaleBox(sw, sh, d->w, d->h, ReadScanline, d, WriteTurned, d);
+  const bool scaled = sw != d->w || sh != d->h;
+  if (scaled && !ScaleStart(sw, sh, d->w, d->h, WriteTurned, d)) {
+    jpeg_destroy_decompress(&d->cinfo);
+    return JpegBroken;
   }
+  if (SDL_MUSTLOCK(d->out)) SDL_LockSurface(d->out);
+  // Rows until the file's data ends: past a cut, the rows stay as they
+  // were (black), and nothing more is decoded.
+  int y = 0;
+  for (; y < sh && !Past(d); ++y) {
+    const unsigned char* rgb = ReadScanline(d, y, NULL);
+    if (scaled) {
+      ScalePush(rgb);
+    } else {
+      WriteTurned(d, y, rgb);
+    }
+  }
+  if (scaled && y > 0) ScaleEnd();
+  if (y < sh) d->cut = true;
   if (SDL_MUSTLOCK(d->out)) SDL_UnlockSurface(d->out);
   // Whatever follows the last row (a damaged end) cannot spoil the picture.
   if (!d->cut) jpeg_finish_decompress(&d->cinfo);
@@ -321,3 +348,39 @@ int DecodeJpeg(FILE* f, int denom, int orientation, SDL_Surface* out, JpegProgre
   d->h = turns ? out->w : out->h;
   return Run(d, denom);
 }
+
+int DecodeJpegDc(FILE* f, int orientation, SDL_Surface* out, JpegProgress progress, void* user) {
+  if (fseek(f, 0, SEEK_SET) != 0) return JpegBroken;
+  Decoder* d = &g_decoder;
+  d->out = out;
+  d->orientation = orientation;
+  const bool turns = OrientationTurns(orientation);
+  d->w = turns ? out->h : out->w;
+  d->h = turns ? out->w : out->h;
+  int sw = 0, sh = 0;
+  const int result = DcDecode(f, progress, user, &sw, &sh);
+  if (result == DcNoMemory || result == DcBroken) {
+    DcRelease();
+    return result == DcNoMemory ? JpegNoMemory : JpegBroken;
+  }
+  const bool scaled = sw != d->w || sh != d->h;
+  if (sw > kPictureMaxSide || d->w > sw || d->h > sh || (scaled && !ScaleStart(sw, sh, d->w, d->h, WriteTurned, d))) {
+    DcRelease();
+    return JpegBroken;
+  }
+  if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
+  for (int y = 0; y < sh; ++y) {
+    DcRow(y, g_rgb);
+    if (scaled) {
+      ScalePush(g_rgb);
+    } else {
+      WriteTurned(d, y, g_rgb);
+    }
+  }
+  if (scaled) ScaleEnd();
+  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+  DcRelease();
+  return result == DcCut ? JpegCut : JpegOk;
+}
+
+long JpegRowsRead() { return g_decoder.rows; }

@@ -16,7 +16,8 @@ struct JpegInfo {
 enum JpegResult {
   JpegOk = 0,
   JpegCut,     // the file ended (or went wrong) inside the scans: what was decoded is shown
-  JpegBroken   // nothing worth showing (headers damaged, too many scans, no memory)
+  JpegBroken,  // nothing worth showing (headers damaged, too many scans)
+  JpegNoMemory // an allocation failed (libjpeg's or the caller's)
 };
 
 // Told how far the decoder has come through the file, in percent.
@@ -42,4 +43,12 @@ inline int JpegScaledSide(int side, int denom) { return (side + denom - 1) / den
 // turned by orientation: out is shownW x shownH when the orientation keeps
 // the sides, shownH x shownW when it turns them, where shownW x shownH is at
 // most the scaled size. Rows the file did not hold are left as they were.
+// A file that ends early (its end, an end marker, any marker where data
+// should be) stops the decode there: the rows after it are never decoded,
+// so a cut file costs what its bytes hold, not what its sides claim.
 int DecodeJpeg(FILE* f, int denom, int orientation, SDL_Surface* out, JpegProgress progress, void* user);
+// A progressive JPEG at 1/8 from its DC scans alone (picture_jpeg_dc.h),
+// fitted into out and turned like DecodeJpeg: memory for 2 bytes a block.
+int DecodeJpegDc(FILE* f, int orientation, SDL_Surface* out, JpegProgress progress, void* user);
+// The scanlines libjpeg gave in the last decode: the work it did.
+long JpegRowsRead();

@@ -31,6 +31,7 @@ struct Decoder {
   bool interlaced;   // Adam7: given back to SDL_image
   bool direct;       // rows written as they are (the surface is the picture's size)
   bool scaling;      // rows pushed into the box filter
+  bool memory;       // an allocation failed
   PngProgress progress;
   void* user;
   int lastPercent;
@@ -41,7 +42,14 @@ Decoder g_decoder;
 png_byte g_input[4096];
 unsigned char g_rgb[kPictureMaxSide * 3];
 
-void ErrorFn(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
+// libpng's only words for a failed allocation ("Out of memory", "Insufficient
+// memory ...") are its messages.
+void ErrorFn(png_structp png, png_const_charp message) {
+  if (message != NULL && strstr(message, "memory") != NULL) {
+    static_cast<Decoder*>(png_get_error_ptr(png))->memory = true;
+  }
+  longjmp(png_jmpbuf(png), 1);
+}
 void WarningFn(png_structp, png_const_charp) {}
 
 Decoder* Of(png_structp png) { return static_cast<Decoder*>(png_get_progressive_ptr(png)); }
@@ -128,6 +136,7 @@ int End(Decoder* d) {
   if (d->scaling && d->rows > 0) ScaleEnd();
   png_destroy_read_struct(&d->png, &d->info, NULL);
   if (d->interlaced) return PngRowsInterlaced;
+  if (d->memory) return PngRowsNoMemory;
   if (d->rows == 0) return PngRowsBroken;
   return d->rows < d->height ? PngRowsCut : PngRowsOk;
 }
@@ -167,6 +176,6 @@ int DecodePng(FILE* f, SDL_Surface* out, PngProgress progress, void* user) {
   struct stat st;
   d->fileSize = fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : 0;
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d, ErrorFn, WarningFn);
-  if (d->png == NULL) return PngRowsBroken;
+  if (d->png == NULL) return PngRowsNoMemory;
   return Run(d);
 }

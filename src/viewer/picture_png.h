@@ -12,7 +12,8 @@ enum PngResult {
   PngRowsOk = 0,
   PngRowsCut,         // the data ended or broke after some rows: they are shown
   PngRowsBroken,      // nothing worth showing
-  PngRowsInterlaced   // Adam7: its rows come in seven passes, left to SDL_image
+  PngRowsInterlaced,  // Adam7: its rows come in seven passes, left to SDL_image
+  PngRowsNoMemory     // an allocation failed
 };
 
 // Told how far the decoder has come through the file, in percent.

@@ -22,6 +22,12 @@ const char TooLargeJa[40] = "\221\345\202\253\202\267\202\254\202\304\225\134\21
 // TOO LARGE TO SHOW
 const char TooLargeEn[40] = "TOO LARGE TO SHOW";
 
+// メモリが足りません
+const char NoMemoryJa[40] = "\203\201\203\202\203\212\202\252\221\253\202\350\202\334\202\271\202\361";
+
+// NOT ENOUGH MEMORY
+const char NoMemoryEn[40] = "NOT ENOUGH MEMORY";
+
 // %ldx%ld %ldMB(上限%ldMB)
 const char SizeJa[48] = "%ldx%ld %ldMB(\217\343\214\300%ldMB)";
 
@@ -63,6 +69,12 @@ const char SkippedJa[48] = "%s \202\315\221\345\202\253\202\267\202\254\202\351\
 
 // %s SKIPPED (TOO LARGE)
 const char SkippedEn[48] = "%s SKIPPED (TOO LARGE)";
+
+// 全体表示は大きすぎるので%sで表示
+const char ReducedJa[48] = "\221S\221\314\225\134\216\246\202\315\221\345\202\253\202\267\202\254\202\351\202\314\202\305%s\202\305\225\134\216\246";
+
+// %s SHOWN (FIT TOO LARGE)
+const char ReducedEn[48] = "%s SHOWN (FIT TOO LARGE)";
 
 // %ldx%ld %s %d/%d %s
 const char InfoJa[48] = "%ldx%ld %s %d/%d %s";

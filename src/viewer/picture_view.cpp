@@ -8,6 +8,7 @@
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -41,7 +42,7 @@ const int kPanX = kScreenW / 2;
 const int kPanY = kScreenH / 2;
 const int kInfoX = 10;
 
-enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge };
+enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge, FailMemory };
 
 // The zoom levels: the fit view, then 1/2^level of the picture's size.
 const int kFit = -1;
@@ -66,6 +67,8 @@ struct View {
   int level;             // kFit, or the zoom level shown
   int topLevel;          // the smallest zoom level, the first after the fit view
   bool cut;              // the file ended early or is damaged: shown with BROKEN PICTURE
+  bool noMemory;         // the last decode failed for want of memory
+  long need;             // what a refused picture would have taken (0: its header's count)
   int panX, panY;        // the picture's pixel at the screen's top left when zoomed
   int place, count;      // its place among the folder's pictures
   char note[64];         // a zoom level passed over, said once on the status row
@@ -99,7 +102,21 @@ SDL_Surface* ScreenLike(int w, int h) {
   return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, 0);
 }
 
-SDL_Surface* Decode(FILE* f, int format) {
+// Whether bytes may be had right now: SDL_image's decoders do not all check
+// their allocations (its GIF loader writes through a surface it failed to
+// make), so one that could fail is not started.
+bool CanHold(long bytes) {
+  void* p = malloc(static_cast<size_t>(bytes));
+  if (p == NULL) return false;
+  free(p);
+  return true;
+}
+
+// SDL's own words for a failed allocation.
+bool SaysOutOfMemory() { return strstr(SDL_GetError(), "Out of memory") != NULL; }
+
+SDL_Surface* Decode(FILE* f, int format, bool* noMemory) {
+  *noMemory = false;
   if (fseek(f, 0, SEEK_SET) != 0) return NULL;
   SDL_RWops* rw = SDL_RWFromFP(f, 0);
   if (rw == NULL) return NULL;
@@ -115,6 +132,7 @@ SDL_Surface* Decode(FILE* f, int format) {
   }
   plat::UnmuteStderr(saved);
   SDL_RWclose(rw);
+  *noMemory = s == NULL && SaysOutOfMemory();
   return s;
 }
 
@@ -145,52 +163,68 @@ void Progress(void* user, int percent) {
 // rounds its scaled sizes.
 int LevelSide(int side, int level) { return (side + (1 << level) - 1) >> level; }
 
-// Whether a zoom level decoded row by row may be: a PNG's 1:1 within the
-// budget of a whole decoded picture; a JPEG level's sides within the longest
-// a surface takes, the box filter's width when libjpeg cannot scale that
-// far, and its pixels with libjpeg's coefficients within the budget.
+// libpng's rows while it decodes (two rows of 16-bit RGBA).
+const int kPngRowWork = 16;
+
+// Whether a zoom level decoded row by row may be, decided before anything
+// is allocated: its sides within the longest a surface takes, a JPEG's
+// within the box filter's width when libjpeg cannot scale that far (a PNG
+// has only 1:1 beyond the fit), and its pixels in the screen's format with
+// the decoder's work within the budget.
 bool LevelFits(const View* v, int level) {
-  if (v->header.format == PicturePng) return level == 0 && PictureFits(v->header);
+  const bool png = v->header.format == PicturePng;
+  if (png && level != 0) return false;
+  // From 1:8 on a progressive JPEG is made from its DC scans alone.
+  const bool dc = v->header.dcBytes > 0 && level >= kJpegDctShift;
   const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
   if (w > kPictureMaxSide || h > kPictureMaxSide) return false;
   const int stored = OrientationTurns(v->info.orientation) ? h : w;
   if (level > kJpegDctShift && stored > kScaleMaxOut) return false;
-  const long long bytes = static_cast<long long>(w) * h * App.ScreenSurface->format->BytesPerPixel +
-                          v->header.workBytes;
-  return bytes <= kPictureBudget;
+  const long long work = png ? static_cast<long long>(w) * kPngRowWork : dc ? v->header.dcBytes : v->header.workBytes;
+  const int pixel = App.ScreenSurface->format->BytesPerPixel;
+  // The fit stays held beside the level.
+  const long long fit = v->fitted != NULL ? static_cast<long long>(v->fitted->w) * v->fitted->h * pixel : 0;
+  return static_cast<long long>(w) * h * pixel + work + fit <= kPictureBudget;
 }
 
 // Decodes the picture into a new w x h surface (a JPEG at the scale
 // 1/denom); NULL when it could not, *interlaced for a PNG left to SDL_image.
 SDL_Surface* DecodeAt(View* v, int denom, int w, int h, bool* interlaced) {
+  v->noMemory = false;
+  *interlaced = false;
   FILE* f = OpenRegularFile(v->host);
   if (f == NULL) return NULL;
   SDL_Surface* s = ScreenLike(w, h);
   if (s == NULL) {
     fclose(f);
+    v->noMemory = true;
+    plat::Trace("picture-decode\t%s\t%d\t%d\t%d\tmemory", PictureFormatName(v->header.format), denom, w, h);
     return NULL;
   }
   SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 0, 0, 0));
   v->loadStart = v->lastProgress = SDL_GetTicks();
   int result;
-  *interlaced = false;
-  if (v->header.format == PictureJpeg) {
+  if (v->header.format == PictureJpeg && denom == 1 << kJpegDctShift && v->header.dcBytes > 0) {
+    result = DecodeJpegDc(f, v->info.orientation, s, Progress, v);
+    result = result == JpegOk ? 0 : result == JpegCut ? 1 : result == JpegNoMemory ? 3 : 2;
+  } else if (v->header.format == PictureJpeg) {
     result = DecodeJpeg(f, denom, v->info.orientation, s, Progress, v);
-    result = result == JpegOk ? 0 : result == JpegCut ? 1 : 2;
+    result = result == JpegOk ? 0 : result == JpegCut ? 1 : result == JpegNoMemory ? 3 : 2;
   } else {
     result = DecodePng(f, s, Progress, v);
     *interlaced = result == PngRowsInterlaced;
-    result = result == PngRowsOk ? 0 : result == PngRowsCut ? 1 : 2;
+    result = result == PngRowsOk ? 0 : result == PngRowsCut ? 1 : result == PngRowsNoMemory ? 3 : 2;
   }
   fclose(f);
   if (*interlaced) {
     SDL_FreeSurface(s);
     return NULL;
   }
-  static const char* const kResult[] = {"ok", "cut", "broken"};
+  static const char* const kResult[] = {"ok", "cut", "broken", "memory"};
   plat::Trace("picture-decode\t%s\t%d\t%d\t%d\t%s", PictureFormatName(v->header.format), denom, w, h,
               kResult[result]);
-  if (result == 2) {
+  v->noMemory = result == 3;
+  if (result >= 2) {
     SDL_FreeSurface(s);
     return NULL;
   }
@@ -210,6 +244,7 @@ void ShowFailure(const View* v) {
     case FailEmpty: text = Pick(viewtexts::EmptyJa, viewtexts::EmptyEn); break;
     case FailUnknown: text = Pick(picturetexts::UnknownJa, picturetexts::UnknownEn); break;
     case FailTooLarge: text = Pick(picturetexts::TooLargeJa, picturetexts::TooLargeEn); break;
+    case FailMemory: text = Pick(picturetexts::NoMemoryJa, picturetexts::NoMemoryEn); break;
     default: text = Pick(picturetexts::BrokenJa, picturetexts::BrokenEn); break;
   }
   DrawCentred(kMessageY, text);
@@ -217,7 +252,7 @@ void ShowFailure(const View* v) {
     // Megabytes rounded up, so a picture just over the limit does not read
     // as equal to it.
     const long mb = 1024L * 1024L;
-    long bytes = PictureBytes(v->header);
+    long bytes = v->need > 0 ? v->need : PictureBytes(v->header);
     char line[100];
     if (bytes < 0) {
       snprintf(line, sizeof line, Pick(picturetexts::SideJa, picturetexts::SideEn), v->header.width,
@@ -248,6 +283,15 @@ void ShowLoading(const View* v, bool first) {
   plat::Flip(App.ScreenSurface);
 }
 
+// The zoom level's name: FIT, 1:1, 1:2, 1:4, ...
+void LevelName(int level, char* out, size_t size) {
+  if (level == kFit) {
+    snprintf(out, size, "%s", Pick(picturetexts::ModeFitJa, picturetexts::ModeFitEn));
+  } else {
+    snprintf(out, size, Pick(picturetexts::LevelJa, picturetexts::LevelEn), 1 << level);
+  }
+}
+
 // The folder's pictures around the one shown (static: two paths long).
 PictureNeighbours g_around;
 
@@ -275,56 +319,95 @@ int LoadRows(View* v, FILE* f, bool first) {
   v->height = turns ? v->info.width : v->info.height;
   int fw, fh;
   FitSize(v->width, v->height, kScreenW, kScreenH, &fw, &fh);
-  const long long fitBytes =
-      static_cast<long long>(fw) * fh * App.ScreenSurface->format->BytesPerPixel + h.workBytes;
-  // A progressive JPEG holds all its coefficients whatever the scale.
-  if (fitBytes > kPictureBudget) {
-    Fail(v, FailTooLarge, "too-large");
-    return RowsFailed;
-  }
   // The smallest zoom level is the first power of two larger than the fit.
   v->topLevel = 0;
   // (A PNG has only the fit and 1:1.)
   if (h.format == PictureJpeg) {
     while (LevelSide(v->width, v->topLevel + 1) > fw || LevelSide(v->height, v->topLevel + 1) > fh) ++v->topLevel;
   }
+  const int pixel = App.ScreenSurface->format->BytesPerPixel;
+  int denom = h.format == PictureJpeg ? JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh) : 1;
+  // A progressive JPEG decoded by libjpeg holds all its coefficients
+  // whatever the scale; at 1/8 its DC scans alone are enough, and when the
+  // fit would need too many coefficients that 1/8 is shown instead.
+  long long work = h.workBytes;
+  bool reduced = false;
+  const int eighth = 1 << kJpegDctShift;
+  if (h.dcBytes > 0 && (denom == eighth || static_cast<long long>(fw) * fh * pixel + work > kPictureBudget)) {
+    work = h.dcBytes;
+    if (denom != eighth) {
+      fw = JpegScaledSide(v->width, eighth);
+      fh = JpegScaledSide(v->height, eighth);
+      denom = eighth;
+      reduced = true;
+    }
+  }
+  const long long fitBytes = static_cast<long long>(fw) * fh * pixel + work;
+  if (fitBytes > kPictureBudget) {
+    v->need = fitBytes > 0x7FFFFFFFLL ? 0x7FFFFFFFL : static_cast<long>(fitBytes);
+    Fail(v, FailTooLarge, "too-large");
+    return RowsFailed;
+  }
   ShowLoading(v, first);
-  const int denom = JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh);
   bool interlaced;
-  v->fitted = DecodeAt(v, h.format == PictureJpeg ? denom : 1, fw, fh, &interlaced);
+  v->fitted = DecodeAt(v, denom, fw, fh, &interlaced);
   if (interlaced) return RowsInterlaced;
   if (v->fitted == NULL) {
-    Fail(v, FailBroken, "decode");
+    if (v->noMemory) {
+      Fail(v, FailMemory, "memory");
+    } else {
+      Fail(v, FailBroken, "decode");
+    }
     return RowsFailed;
+  }
+  if (reduced) {
+    char name[16];
+    LevelName(kJpegDctShift, name, sizeof name);
+    snprintf(v->note, sizeof v->note, Pick(picturetexts::ReducedJa, picturetexts::ReducedEn), name);
+    plat::Trace("picture-level-skipped\tfit");
   }
   return RowsShown;
 }
 
-// Opens, checks and decodes v->path; false after showing why not.
-bool Load(View* v, bool first) {
-  FreePicture(v);
-  v->failure = FailNone;
-  v->level = kFit;
-  v->cut = false;
-  v->note[0] = '\0';
-  v->rows = false;
+// Every chunk, CRC and the amount of image data of a PNG checked before any
+// decoder reads it: a file cut short or lying about its chunks is refused
+// here rather than waited on. False after showing why.
+bool PngChecked(View* v, FILE* f) {
+  PngLimits limits;
+  memset(&limits, 0, sizeof limits);
+  limits.maxWidth = kPictureMaxSide;
+  limits.maxHeight = kPictureMaxSide;
+  PngFacts facts;
+  int checked = fseek(f, 0, SEEK_SET) == 0 ? PngCheckStream(f, &limits, &facts) : PngUnreadable;
+  if (checked == PngOk) return true;
+  if (checked == PngTooLarge) {
+    Fail(v, FailTooLarge, "too-large");
+  } else {
+    Fail(v, FailBroken, "check");
+  }
+  return false;
+}
+
+// Opens v->path and reads its header (a PNG checked whole); NULL after
+// showing why not.
+FILE* OpenPicture(View* v) {
   plat::TraceNames("picture", v->path, NULL);
   char* host = v->host;
   plat::Host(v->path, host);
   struct stat st;
   if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
     Fail(v, FailFolder, "folder");
-    return false;
+    return NULL;
   }
   FILE* f = OpenRegularFile(host);
   if (f == NULL) {
     Fail(v, FailOpen, "open");
-    return false;
+    return NULL;
   }
   if (fstat(fileno(f), &st) == 0 && st.st_size == 0) {
     fclose(f);
     Fail(v, FailEmpty, "empty");
-    return false;
+    return NULL;
   }
   int result = ReadPictureHeader(f, &v->header);
   if (result != HeaderOk) {
@@ -334,7 +417,7 @@ bool Load(View* v, bool first) {
     } else {
       Fail(v, FailBroken, "header");
     }
-    return false;
+    return NULL;
   }
   const PictureHeader& h = v->header;
   plat::Trace("picture-header\t%s\t%ld\t%ld\t%ld", PictureFormatName(h.format), h.width, h.height,
@@ -342,45 +425,37 @@ bool Load(View* v, bool first) {
   FindPictureNeighbours(v->path, &g_around);
   v->place = g_around.index;
   v->count = g_around.count;
-  if (h.format == PicturePng) {
-    // Every chunk, CRC and the amount of image data checked before any
-    // decoder reads it: a file cut short or lying about its chunks is
-    // refused here rather than waited on.
-    PngLimits limits;
-    memset(&limits, 0, sizeof limits);
-    limits.maxWidth = kPictureMaxSide;
-    limits.maxHeight = kPictureMaxSide;
-    PngFacts facts;
-    int checked = fseek(f, 0, SEEK_SET) == 0 ? PngCheckStream(f, &limits, &facts) : PngUnreadable;
-    if (checked != PngOk) {
-      fclose(f);
-      if (checked == PngTooLarge) {
-        Fail(v, FailTooLarge, "too-large");
-      } else {
-        Fail(v, FailBroken, "check");
-      }
-      return false;
-    }
+  if (h.format == PicturePng && !PngChecked(v, f)) {
+    fclose(f);
+    return NULL;
   }
-  if (h.format == PictureJpeg || h.format == PicturePng) {
-    v->rows = true;
-    int done = LoadRows(v, f, first);
-    if (done != RowsInterlaced) {
-      fclose(f);
-      return done == RowsShown;
-    }
-    v->rows = false;
-    first = false;  // the loading line is up already
-  }
+  return f;
+}
+
+// A picture SDL_image decodes whole (BMP, GIF, interlaced PNG), held at 1:1
+// with its fit beside it; f is closed. False after showing why not.
+bool LoadWhole(View* v, FILE* f, bool first) {
+  const PictureHeader& h = v->header;
   if (!PictureFits(h)) {
     fclose(f);
     Fail(v, FailTooLarge, "too-large");
     return false;
   }
+  // The decoder's surface and the fit, asked for before the decoder runs.
+  if (!CanHold(PictureBytes(h) + static_cast<long>(kScreenW) * kScreenH * 4)) {
+    fclose(f);
+    Fail(v, FailMemory, "memory");
+    return false;
+  }
   ShowLoading(v, first);
-  v->picture = Decode(f, h.format);
+  bool noMemory;
+  v->picture = Decode(f, h.format, &noMemory);
   fclose(f);
   SDL_Surface* p = v->picture;
+  if (noMemory) {
+    Fail(v, FailMemory, "memory");
+    return false;
+  }
   // The decoder takes its sizes from the same header fields; anything else
   // is a file this reader and the decoder see differently.
   if (p == NULL || p->w != h.width || p->h != h.height || p->format->BytesPerPixel < 1) {
@@ -392,7 +467,12 @@ bool Load(View* v, bool first) {
   FitSize(p->w, p->h, kScreenW, kScreenH, &fw, &fh);
   if (fw != p->w || fh != p->h) {
     v->fitted = ScreenLike(fw, fh);
-    if (v->fitted == NULL || !ScaleBox(p->w, p->h, fw, fh, ReadRow, p, WriteRow, v->fitted)) {
+    if (v->fitted == NULL) {
+      FreePicture(v);
+      Fail(v, FailMemory, "memory");
+      return false;
+    }
+    if (!ScaleBox(p->w, p->h, fw, fh, ReadRow, p, WriteRow, v->fitted)) {
       FreePicture(v);
       Fail(v, FailBroken, "fit");
       return false;
@@ -402,6 +482,30 @@ bool Load(View* v, bool first) {
   v->height = p->h;
   v->topLevel = 0;
   return true;
+}
+
+// Opens, checks and decodes v->path; false after showing why not.
+bool Load(View* v, bool first) {
+  FreePicture(v);
+  v->failure = FailNone;
+  v->level = kFit;
+  v->cut = false;
+  v->need = 0;
+  v->note[0] = '\0';
+  v->rows = false;
+  FILE* f = OpenPicture(v);
+  if (f == NULL) return false;
+  if (v->header.format == PictureJpeg || v->header.format == PicturePng) {
+    v->rows = true;
+    int done = LoadRows(v, f, first);
+    if (done != RowsInterlaced) {
+      fclose(f);
+      return done == RowsShown;
+    }
+    v->rows = false;
+    first = false;  // the loading line is up already
+  }
+  return LoadWhole(v, f, first);
 }
 
 // One axis of the 1:1 view: where on screen, from which pixel, how many.
@@ -418,15 +522,6 @@ void Place(int size, int screen, int* pan, int* at, int* from, int* count) {
   *at = 0;
   *from = *pan;
   *count = screen;
-}
-
-// The zoom level's name: FIT, 1:1, 1:2, 1:4, ...
-void LevelName(int level, char* out, size_t size) {
-  if (level == kFit) {
-    snprintf(out, size, "%s", Pick(picturetexts::ModeFitJa, picturetexts::ModeFitEn));
-  } else {
-    snprintf(out, size, Pick(picturetexts::LevelJa, picturetexts::LevelEn), 1 << level);
-  }
 }
 
 // The status row over the picture: its place in the folder and the zoom
@@ -549,7 +644,14 @@ void NextLevel(View* v) {
       ShowLoading(v, false);
       bool interlaced;
       v->picture = DecodeAt(v, denom, w, h, &interlaced);
-      if (v->picture == NULL) level = kFit;
+      if (v->picture == NULL) {
+        // Back to the fit, which is still held; memory running out is said.
+        if (v->noMemory) {
+          plat::Trace("picture-failed\tmemory");
+          snprintf(v->note, sizeof v->note, "%s", Pick(picturetexts::NoMemoryJa, picturetexts::NoMemoryEn));
+        }
+        level = kFit;
+      }
     }
   }
   v->level = level < 0 ? kFit : level;
@@ -608,8 +710,7 @@ void ViewPicture(const char* path) {
   snprintf(v.path, sizeof v.path, "%s", path);
   v.canvas = ScreenLike(kScreenW, kScreenH);
   if (v.canvas == NULL) {
-    v.failure = FailBroken;
-    Fail(&v, FailBroken, "memory");
+    Fail(&v, FailMemory, "memory");
     return;
   }
   if (Load(&v, true)) {
