@@ -53,6 +53,7 @@ void PrintHelp() {
       "  ZENTORA_ROOT=DIR    as --root\n"
       "  ZENTORA_SCALE=N     as --scale\n"
       "  ZENTORA_PAD=FILE    replay the buttons from a script instead of the keyboard\n"
+      "                      (only under a storage root other than \"/\")\n"
       "  ZENTORA_TRACE=FILE  write every text, frame, wait, save and exec to FILE\n"
       "  ZENTORA_PAD_NEXT=F1:F2..., ZENTORA_TRACE_NEXT=...  the scripts and traces of\n"
       "                      the programs that follow in a replay, one each\n"
@@ -211,6 +212,19 @@ int Init(int argc, char** argv) {
   }
 #endif
   if (root != NULL && !SetRoot(root, rootFrom)) return 2;
+  // A script presses buttons nobody watches: under the machine's real "/" it
+  // would copy, move and delete there. The console never replays, so a replay
+  // runs only under a storage root, refused before anything is opened.
+  const char* pad = getenv("ZENTORA_PAD");
+  bool replay = pad != NULL && *pad != '\0';
+  if (replay && !HasRoot()) {
+#ifdef ZENTORA_CONSOLE
+    fprintf(stderr, "zentora: a replay (ZENTORA_PAD) needs a storage root: set ZENTORA_ROOT to a scratch folder\n");
+#else
+    fprintf(stderr, "zentora: a replay (ZENTORA_PAD) needs a storage root: set ZENTORA_ROOT (or --root) to a scratch folder\n");
+#endif
+    return 2;
+  }
 
   g_plat.startDirFd = KeepFromExec(open(".", O_RDONLY | O_DIRECTORY | kOpenCloexec));
 
@@ -236,8 +250,7 @@ int Init(int argc, char** argv) {
       if (flags != -1) fcntl(g_plat.traceFd, F_SETFL, flags & ~O_NONBLOCK);
     }
   }
-  const char* pad = getenv("ZENTORA_PAD");
-  if (pad != NULL && *pad != '\0') {
+  if (replay) {
     if (!FromCaller(pad, path, sizeof path)) {
       fprintf(stderr, "zentora: pad script %s: path too long\n", pad);
       return 2;
