@@ -2,7 +2,7 @@
 # Every include in src/ runs downwards: a folder may include its own headers
 # and those of the folders below it, never one above. From the bottom:
 # platform, app (shared state), display, launcher, filer, and the programs'
-# tops (zentora, viewer), which nothing includes.
+# tops (zentora, viewer), which nothing includes. Within the viewer, no loop.
 # Arguments: ZENTORA RUN_DIR SOURCE_DIR (only the last is used).
 set -euo pipefail
 src=${3:-$(dirname "$0")/..}/src
@@ -26,5 +26,19 @@ for dir in "$src"/*/; do
     fi
   done < <(grep -Hn '^#include "[a-z_]*/' "$dir"* || true)
 done
-[ $bad = 0 ] && echo "every include in src/ runs downwards"
+# Within the viewer the files (a .h and its .cpp are one) include each other
+# without a loop, so each can be understood and tested from those below it.
+for dir in "$src"/viewer/; do
+  from=$(basename "$dir")
+  pairs=$(grep -Ho "^#include \"$from/[a-z_0-9]*" "$dir"* 2> /dev/null | while IFS=: read -r file inc; do
+    a=$(basename "${file%.*}"); b=${inc##*/}
+    [ "$a" != "$b" ] && echo "$a $b"
+  done || true)
+  if [ -n "$pairs" ] && ! echo "$pairs" | tsort > /dev/null 2> "${TMPDIR:-/tmp}/include-loop.$$"; then
+    echo "src/$from: files include each other in a loop: $(grep -o '[a-z_0-9]*$' "${TMPDIR:-/tmp}/include-loop.$$" | tr '\n' ' ')"
+    bad=1
+  fi
+  rm -f "${TMPDIR:-/tmp}/include-loop.$$"
+done
+[ $bad = 0 ] && echo "every include in src/ runs downwards, without loops"
 exit $bad

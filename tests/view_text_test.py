@@ -251,17 +251,17 @@ def line_at(byte):
 tenth = len(text) // 10
 last = ["line 84", "line 85"]
 CASES = [
-    ("Y: the last full page", "-\n15\n-\n", last, "LINE:? 100% ASCII"),
-    ("Y twice draws once", "-\n15\n-\n15\n-\n", last, "LINE:? 100% ASCII"),
+    ("Y: the last full page, its line counted", "-\n15\n-\n", last, "LINE:85 100% ASCII"),
+    ("Y twice draws once", "-\n15\n-\n15\n-\n", last, "LINE:85 100% ASCII"),
     ("Y then X: the start", "-\n15\n-\n14\n-\n", first, "LINE:1  19% ASCII"),
-    ("Y then Up: the line before", "-\n15\n-\nUp\n-\n", ["line 83", "line 84"], "LINE:?  98% ASCII"),
-    ("Y then Left: the page before", "-\n15\n-\nLeft\n-\n", ["line 67", "line 68"], "LINE:?  83% ASCII"),
+    ("Y then Up: the line before", "-\n15\n-\nUp\n-\n", ["line 83", "line 84"], "LINE:84  98% ASCII"),
+    ("Y then Left: the page before", "-\n15\n-\nLeft\n-\n", ["line 67", "line 68"], "LINE:68  83% ASCII"),
     ("Y then Left to the start: the line known again", "-\n15\n-\n" + "Left\n-\n" * 6, first,
      "LINE:1  19% ASCII"),
     ("11: a tenth on", "-\n11\n-\n", [numbered[line_at(tenth)]], None),
     ("11 twice", "-\n11\n-\n11\n-\n", None, None),
     ("11 held jumps once", "-\n11 40\n-\n", [numbered[line_at(tenth)]], None),
-    ("11 many times stops at the last page", "-\n" + "11\n-\n" * 12, last, "LINE:? 100% ASCII"),
+    ("11 many times stops at the last page", "-\n" + "11\n-\n" * 12, last, "LINE:85 100% ASCII"),
     ("10 at the start does nothing", "-\n10\n-\n", first, "LINE:1  19% ASCII"),
     ("11 then 10: the start", "-\n11\n-\n10\n-\n", first, "LINE:1  19% ASCII"),
     ("Y then 10: a tenth back from the last page", "-\n15\n-\n10\n-\n",
@@ -387,6 +387,35 @@ rowed = b"".join(b"%031d|" % i for i in range(60)) + b"\n"  # 60 rows of 32, a t
 got = pages(v.view(rowed, "-\n11\n-\n11\n-\n"))
 check([rows(g)[0] for g in got] == ["%031d|" % i for i in (0, 6, 12)],
       "a tenth on in one long line: %r" % [rows(g)[0] for g in got])
+
+# A tenth on in a text of one line far longer than the look back for a line
+# end: each press a tenth of the bytes on, at that byte itself.
+cells = b"".join(b"%031d|" % i for i in range(3200))  # 100 KB, no line end
+tenth = len(cells) // 10
+got = pages(v.view(cells, "-\n" + "11\n-\n" * 3))
+want = [cells[k * tenth:k * tenth + 32].decode() for k in range(4)]
+check([rows(g)[0] for g in got] == want and status_texts(v.trace)[-1].endswith("30% ASCII"),
+      "a tenth on in a 100 KB line: %r, %r (%r wanted)" % ([rows(g)[0] for g in got], status_texts(v.trace)[-1:],
+                                                          want))
+# The line's number is known after a jump near the start or the page's known top.
+lined = b"".join(b"line %d\n" % i for i in range(1, 2001))
+at = lined[:len(lined) // 10].count(b"\n") + 1
+got = pages(v.view(lined, "-\n11\n-\n"))
+check(rows(got[-1])[0] == "line %d" % at and status_texts(v.trace)[-1].startswith("LINE:%d " % at),
+      "a tenth on in a short text: %r %r (line %d wanted)" % (rows(got[-1])[:1], status_texts(v.trace)[-1:], at))
+
+# Jumps into lines longer than the look back land on a character's first
+# byte in every encoding: each jumped page's first row is whole kana.
+KANA = "あいうえおかきくけこ"
+for enc in ("cp932", "euc_jp", "utf-8"):
+    for lead in ("", "a"):
+        for end in (b"", b"\n"):
+            data = lead.encode() + (KANA * 2000).encode(enc) + end
+            for script in ("-\n15\n-\n", "-\n11\n-\n11\n-\n", "-\n15\n-\n10\n-\n", "-\n15\n-\nUp\n-\n"):
+                got = pages(v.view(data, script))
+                first_rows = [rows(g)[0] for g in got[1:]]
+                check(got and all(r and all(c in KANA for c in r) for r in first_rows),
+                      "%s %r %r %r: jumped pages start %r" % (enc, lead, end, script, [r[:4] for r in first_rows]))
 
 # Jumps in the 60 MB file: the last full page, a tenth on, then a line down.
 v.start([big], "-\n15\n-\n")

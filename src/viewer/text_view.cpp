@@ -10,17 +10,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/buttons.h"
 #include "app/context.h"
 #include "display/font_atlas.h"
-#include "display/glyph_copy.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
+#include "viewer/picture_folder.h"
 #include "viewer/text_layout.h"
 #include "viewer/text_place.h"
 #include "viewer/view_screen.h"
@@ -36,6 +37,10 @@ const int kStatusX = 10;
 const size_t kWindow = 32768; // bytes read at a time; the first ones find the encoding
 // How far back a line end is looked for: a longer line is entered there.
 const long long kBackScan = 8192;
+// How far a character's start is looked for past a place entered mid-line.
+const long long kAlignScan = 64;
+// How far a line's number is counted to, from a known line, after a jump.
+const long long kCountReach = 16384;
 
 // The jump buttons, by their numbers on the pad.
 const Button::Value kShoulderL = static_cast<Button::Value>(10);
@@ -91,53 +96,6 @@ bool GoToLine(TextView* v, unsigned long line) {
   return LayoutPage(v);
 }
 
-}  // namespace
-
-// The glyphs of one line; the trace gets each run between tabs at its x.
-void DrawLine(const ViewLine* line, int y, bool traced) {
-  SDL_Surface* screen = App.ScreenSurface;
-  if (traced && plat::Tracing()) {
-    for (int i = 0; i < line->count;) {
-      char sjis[2 * kLineGlyphs + 1];
-      size_t n = 0;
-      int j = i;
-      do {
-        unsigned c = line->code[j];
-        if (c > 0xFF) sjis[n++] = static_cast<char>(c >> 8);
-        sjis[n++] = static_cast<char>(c & 0xFF);
-        ++j;
-      } while (j < line->count && !line->runStart[j]);
-      sjis[n] = '\0';
-      char utf8[8 * kLineGlyphs];
-      SjisToUtf8(sjis, utf8, sizeof utf8);
-      plat::Trace("text\t%d\t%d\t%s", line->x[i], y, utf8);
-      i = j;
-    }
-  }
-  if (App.FontAtlas == NULL || screen == NULL || line->count == 0) return;
-  // Rows of the atlas not decoded yet are decoded before a glyph of theirs
-  // is drawn.
-  int ready = AtlasRowsReady(App.FontAtlas);
-  GlyphCopier copier;
-  BeginGlyphs(&copier, App.FontAtlas, screen);
-  for (int i = 0; i < line->count; ++i) {
-    unsigned c = line->code[i];
-    if (c < 0x100) c = SingleByteTwin(static_cast<unsigned char>(c));
-    int cell = GlyphIndex(c >> 8, c & 0xFF);
-    // Cell 0 is the blank of the space: nothing to copy.
-    if (cell <= 0) continue;
-    const int sy = kCellH * (cell / kAtlasColumns);
-    if (sy + kCellH > ready && !AtlasCellReady(App.FontAtlas, cell)) {
-      ready = DecodeAtlasRows(App.FontAtlas, sy, sy + kCellH);
-    }
-    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, line->x[i], y);
-  }
-  EndGlyphs(&copier);
-  plat::Drew(screen, 0, y, kScreenW, kCellH);
-}
-
-namespace {
-
 void DrawPage(TextView* v) {
   RestoreRect(0, kAreaTop, kScreenW, kAreaH);
   for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r, true);
@@ -185,12 +143,54 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
   return true;
 }
 
+// The first character's start at or after from (before limit) that the
+// bytes from there show, whatever came before: in UTF-8 past continuation
+// bytes; in Shift-JIS after a byte that can only end a character (no lead
+// byte); in EUC-JP at a byte that is never a character's second (below
+// 0xA1), or among two-byte characters alone at the more likely of the two
+// places. from itself when none is found within kAlignScan bytes.
+long long AlignForward(TextView* v, long long from, long long limit) {
+  TextSource* s = &v->src;
+  if (limit > from + kAlignScan) limit = from + kAlignScan;
+  if (limit > s->size) limit = s->size;
+  size_t avail = 0;
+  const unsigned char* p = SourceBytes(s, from, static_cast<size_t>(limit - from), &avail);
+  if (p == NULL) return -1;
+  long long n = static_cast<long long>(avail) < limit - from ? static_cast<long long>(avail) : limit - from;
+  for (long long i = 0; i < n; ++i) {
+    unsigned b = p[i];
+    if (s->encoding == kEncodingUtf8) {
+      if ((b & 0xC0) != 0x80) return from + i;
+    } else if (s->encoding == kEncodingSjis) {
+      bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      if (!lead) return i + 1 < n ? from + i + 1 : from;
+    } else if (s->encoding == kEncodingEucJp) {
+      if (b < 0xA1) return from + i;
+    } else {
+      return from;
+    }
+  }
+  if (s->encoding == kEncodingEucJp && n >= 2) {
+    // Two-byte characters only: the kana rows (0xA4, 0xA5) stand first in
+    // theirs, and rows JIS leaves empty (0xA9-0xAF, 0xF5-0xFE) only second.
+    long votes[2] = {0, 0};
+    for (long long i = 0; i < n; ++i) {
+      unsigned b = p[i];
+      if (b == 0xA4 || b == 0xA5) ++votes[i % 2];
+      if ((b >= 0xA9 && b <= 0xAF) || b >= 0xF5) ++votes[(i + 1) % 2];
+    }
+    if (votes[1] > votes[0]) return from + 1;
+  }
+  return from;
+}
+
 // The start of the line that holds the byte at off (off < size): just after
 // the line end before it, looked for at most kBackScan bytes back; a line
-// longer than that is entered there (on a character's first byte in UTF-8).
-// -1 when a read failed.
-long long LineStartAt(TextView* v, long long off) {
+// longer than that is entered there, on a character's first byte, and
+// *inLine is set. -1 when a read failed.
+long long LineStartAt(TextView* v, long long off, bool* inLine) {
   TextSource* s = &v->src;
+  *inLine = false;
   long long lo = off - kBackScan < s->start ? s->start : off - kBackScan;
   size_t avail = 0;
   // Read backwards, the window is filled around off (half before it, half
@@ -212,11 +212,8 @@ long long LineStartAt(TextView* v, long long off) {
     if (p[i - lo] == '\n' || p[i - lo] == '\r') return i + 1;
   }
   if (lo == s->start) return lo;
-  long long r = lo;
-  if (s->encoding == kEncodingUtf8) {
-    while (r < at && (p[r - lo] & 0xC0) == 0x80) ++r;
-  }
-  return r;
+  *inLine = true;
+  return AlignForward(v, lo, at);
 }
 
 // Screen lines from `from` up to `to` (a line start after it); -1 when a
@@ -241,7 +238,8 @@ void Rebase(TextView* v, long long base, bool known, unsigned long baseLine) {
 // read failed.
 bool ExtendBack(TextView* v) {
   long long base = v->index.offs[0];
-  long long from = LineStartAt(v, base - 1);
+  bool inLine;
+  long long from = LineStartAt(v, base - 1, &inLine);
   if (from < 0) return false;
   long n = CountLines(v, from, base);
   if (n < 0) return false;
@@ -326,16 +324,49 @@ bool JumpStart(TextView* v, bool* moved) {
   return LayoutPage(v);
 }
 
+// The number of the screen line that starts at from (a line start), when a
+// short count reaches it: from the page's top when its number is known, or
+// from the start of the text.
+bool NumberOf(TextView* v, long long from, unsigned long* line) {
+  long long off;
+  unsigned long n;
+  if (v->lineKnown && from >= v->lineStart[0] && from - v->lineStart[0] <= kCountReach) {
+    off = v->lineStart[0];
+    n = v->baseLine + v->topLine;
+  } else if (from - v->src.start <= kCountReach) {
+    off = v->src.start;
+    n = 0;
+  } else {
+    return false;
+  }
+  for (; off < from; ++n) {
+    off = LayoutLine(&v->src, off, NULL);
+    if (off < 0) return false;
+  }
+  if (off != from) return false;  // from is not on this count's lines
+  *line = n;
+  return true;
+}
+
+// The index starts afresh at from after a jump, its number known when a
+// short count finds it.
+void RebaseJumped(TextView* v, long long from) {
+  unsigned long line = 0;
+  bool known = NumberOf(v, from, &line);
+  Rebase(v, from, known, line);
+}
+
 // The last full page: line starts are looked for back from the end until a
 // page of screen lines follows them.
 bool JumpEnd(TextView* v, bool* moved) {
   long long size = v->src.size;
-  long long from = LineStartAt(v, size - 1);
+  bool inLine;
+  long long from = LineStartAt(v, size - 1, &inLine);
   if (from < 0) return false;
   long n = CountLines(v, from, size);
   if (n < 0) return false;
   while (n < kRows && from > v->src.start) {
-    long long before = LineStartAt(v, from - 1);
+    long long before = LineStartAt(v, from - 1, &inLine);
     if (before < 0) return false;
     long more = CountLines(v, before, from);
     if (more < 0) return false;
@@ -344,34 +375,40 @@ bool JumpEnd(TextView* v, bool* moved) {
   }
   unsigned long skip = n > kRows ? static_cast<unsigned long>(n - kRows) : 0;
   long long oldTop = v->lineStart[0];
-  Rebase(v, from, false, 0);
+  RebaseJumped(v, from);
   if (!GoToLine(v, skip)) return false;
   *moved = v->lineStart[0] != oldTop;
   return true;
 }
 
 // A tenth of the text back (dir -1) or on (+1) from the page's top, at the
-// start of the line there; never past the last full page.
+// start of the line there; never past the last full page. In a line longer
+// than the look back, at the target itself (on a character's first byte).
 bool JumpTenth(TextView* v, int dir, bool* moved) {
   long long text = v->src.size - v->src.start;
   long long target = v->lineStart[0] + dir * (text / 10 > 0 ? text / 10 : 1);
   if (target <= v->src.start) return JumpStart(v, moved);
   if (target >= v->src.size) return JumpEnd(v, moved);
   if (dir > 0 && v->pageEnd >= v->src.size) return true;
-  long long from = LineStartAt(v, target);
+  bool inLine;
+  long long from = LineStartAt(v, target, &inLine);
   if (from < 0) return false;
   long long oldTop = v->lineStart[0];
   // The line holding the target starts at or before the page (no line end
-  // between them, so they are at most kBackScan bytes apart): the page goes
-  // on by screen lines from its top to the target instead.
-  if (dir > 0 && from <= oldTop) {
+  // between them): the page goes on by screen lines from its top to the
+  // target instead, when that is within the look back.
+  bool sameLine = inLine ? oldTop < target && target - oldTop <= kBackScan : from <= oldTop;
+  if (dir > 0 && sameLine) {
     for (from = oldTop; from < target;) {
       from = LayoutLine(&v->src, from, NULL);
       if (from < 0) return false;
       if (from >= v->src.size) return JumpEnd(v, moved);
     }
+  } else if (inLine) {
+    from = AlignForward(v, target, v->src.size);
+    if (from < 0) return false;
   }
-  Rebase(v, from, false, 0);
+  RebaseJumped(v, from);
   v->topLine = 0;
   v->lineStart[0] = from;
   if (!LayoutPage(v)) return false;
@@ -398,18 +435,19 @@ const int kMoveCount = sizeof kMoves / sizeof kMoves[0];
 
 }  // namespace
 
-void ViewText(const char* path) {
+bool ViewText(const char* path, char* next, size_t nextCap) {
   TextView* v = &g_view;
   int fd = -1;
   if (!OpenText(v, path, &fd)) {
     if (fd >= 0) close(fd);
-    return;
+    return false;
   }
   RestoreScreen();
   DrawFileName(path, kScreenW);
   GoToKeptPlace(v, path);
   bool ok = LayoutPage(v);
   if (ok) DrawPage(v);
+  bool handOn = false;
   int passes[kMoveCount] = {0};
   while (ok) {
     RefreshPad();
@@ -417,6 +455,24 @@ void ViewText(const char* path) {
       ShowViewerHelp(App.Language == 1 ? viewtexts::TextHelpEn : viewtexts::TextHelpJa,
                      App.Language == 1 ? viewtexts::kTextHelpEnCount : viewtexts::kTextHelpJaCount);
       DrawPage(v);
+    }
+    // SELECT with Up or Down: the folder's previous or next text, asked for
+    // on purpose (an arrow alone stops at either end of the text).
+    if (Held(Button::Select)) {
+      int step = Held(Button::Up) ? -1 : Held(Button::Down) ? 1 : 0;
+      if (step != 0) {
+        WaitRelease(step < 0 ? Button::Up : Button::Down);
+        PictureNeighbours around;
+        FindNeighbours(path, kBrowseTexts, &around);
+        const char* to = step < 0 ? around.previous : around.next;
+        if (to[0] != '\0' && strlen(to) < nextCap) {
+          memcpy(next, to, strlen(to) + 1);
+          handOn = true;
+          break;
+        }
+      }
+      for (int i = 0; i < kMoveCount; ++i) passes[i] = 0;
+      continue;
     }
     // A move is drawn at once; a held arrow acts again on its repeat passes,
     // a jump once a press.
@@ -447,4 +503,5 @@ void ViewText(const char* path) {
   if (ok) KeepThisPlace(v, path);
   if (!ok) ShowViewerMessage(path, viewtexts::CantReadJa, viewtexts::CantReadEn);
   close(fd);
+  return ok && handOn;
 }
