@@ -190,6 +190,16 @@ try:
         cells = [[img.getpixel((x0 + dx, y + dy)) for dx in range(12) for dy in range(12)] for x0 in (0, 12, 24)]
         check(cells[0] == cells[1] == cells[2] and any(p != (0, 0, 0) for p in cells[0]),
               "three equal kanji of the %s are not three equal 12-pixel cells" % what)
+    # A name longer than the title row shows its end after an ellipsis: the
+    # same row as a name that is that ellipsis and end.
+    name = "A" * 40 + "-the-end.txt"
+    tail = name[-30:]  # 30 glyphs after the 12-pixel ellipsis fill 312 pixels
+    title = []
+    for n in (name, "\u2026" + tail, name[:32]):
+        plain.view(b"x\n", "-\nshot %s\n" % shot, name=n)
+        img = Image.open(shot).convert("RGB")
+        title.append([img.getpixel((x, y)) for x in range(320) for y in range(12)])
+    check(title[0] == title[1] and title[0] != title[2], "a long name does not show its end")
     plain.close()
 except ImportError:
     print("(PIL missing: the glyph step is checked by the trace only)")
