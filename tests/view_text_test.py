@@ -113,7 +113,7 @@ CASES = [
     ("Shift-JIS whose first bytes are ASCII", b"abc\n" + "漢字".encode("cp932") + b"\n", ["abc", "漢字"]),
     ("Shift-JIS after 40 KB of ASCII", b"a\n" * 20000 + JA.encode("cp932") + b"\n", ["a"] * 17),
     ("invalid UTF-8 is Shift-JIS", b"\x82\xa0\xff\x82\n", ["あ〓〓"]),
-    ("a character without a Shift-JIS code", "é😀a\n".encode(), ["〓〓a"]),
+    ("a character without a Shift-JIS code: its base letter or the geta mark", "é😀a\n".encode(), ["e〓a"]),
     ("a lead byte before a line end takes only itself", b"\x82\nx\n", ["〓", "x"]),
     ("LF", b"one\ntwo\nthree", ["one", "two", "three"]),
     ("CR LF", b"one\r\ntwo\r\nthree\r\n", ["one", "two", "three"]),
@@ -152,6 +152,15 @@ CASES = [
     ("EUC-JP of JIS X 0208 variants", b"\xa1\xc1\xa1\xc2\xa1\xdd\xa1\xbd\xa1\xf1\xa1\xf2\xa2\xcc\n", [TWINS], "EUC"),
     ("Shift-JIS", JA.encode("cp932") + b"\n", [JA], "SJIS"),
     ("Shift-JIS of the Windows twins", (TWINS + "\n").encode("cp932"), [TWINS], "SJIS"),
+    ("half-width katakana alone is Shift-JIS", "ｶﾀｶﾅ ﾃﾞｰﾀ\nｱｲ\n".encode("cp932"), ["ｶﾀｶﾅ ﾃﾞｰﾀ", "ｱｲ"], "SJIS"),
+    ("Latin-1", "café crème brûlée\nnaïve Straße\n".encode("latin-1"),
+     ["cafe creme brulee", "naive Strasse"], "CP1252"),
+    ("Windows-1252", "“Smart” – €5 … Œuvre\n".encode("cp1252"), ["“Smart” - E5 … OEuvre"], "CP1252"),
+    ("UTF-16 LE with a byte order mark", ("\ufeff" + JA + "\r\nabc\n").encode("utf-16-le"), [JA, "abc"],
+     "UTF-16LE"),
+    ("UTF-16 BE with a byte order mark", ("\ufeff" + JA + "\nabc\n").encode("utf-16-be"), [JA, "abc"], "UTF-16BE"),
+    ("ISO-2022-JP", ("abc\n" + JA + " (a)\nxyz\n").encode("iso2022_jp"), ["abc", JA + " (a)", "xyz"], "JIS"),
+    ("ISO-2022-JP with half-width katakana", ("ｶﾅ " + JA + "\n").encode("iso2022_jp_ext"), ["ｶﾅ " + JA], "JIS"),
 ]
 for name, data, want, enc in CASES:
     got = pages(v.view(data))
@@ -159,6 +168,18 @@ for name, data, want, enc in CASES:
     check(got and rows(got[0])[:len(want)] == want and st and st[-1].endswith(" " + enc),
           "%s: first rows %r, wanted %r; status %r (%s wanted)" % (name, got and rows(got[0])[:len(want)], want,
                                                                    st[-1:], enc))
+
+# VOL+ chooses the encoding by hand, in turn, then back to the one found;
+# the choice is kept with the place.
+sjis = (JA + "\n").encode("cp932")
+NAMES = ["[UTF-8]", "[SJIS]", "[EUC]", "[JIS]", "[CP1252]", "[UTF-16LE]", "[UTF-16BE]", "SJIS"]
+got = pages(v.view(sjis, "-\n" + "VolUp\n-\n" * 8))
+st = [t.split(" ")[-1] for t in status_texts(v.trace)]
+check(st == ["SJIS"] + NAMES and rows(got[2])[:1] == [JA] and rows(got[1])[:1] != [JA] and rows(got[-1])[:1] == [JA],
+      "VOL+ through the encodings: %r" % st)
+v.view(sjis, "-\nVolUp\n-\nVolUp\n-\nVolUp\n-\nA\n-\n", name="chosen.txt")
+v.start([v.root + "/mnt/sd/chosen.txt"], "-\n", keep_place=True)
+check(status_texts(v.trace)[-1:] == ["LINE:1 100% [EUC]"], "the chosen encoding was not kept: %r" % status_texts(v.trace)[-1:])
 
 # The path: a host path inside the storage root (as ZENTORA passes it) and
 # the console path it stands for open the same file; any other path is a

@@ -59,6 +59,7 @@ struct TextView {
   int rows;                // lines on the page
   long long pageEnd;       // where the line after the page starts
   long long mtime;         // the file's, as it was opened
+  int chosen;              // the encoding chosen by hand; -1: found by itself
 };
 
 TextView g_view;
@@ -103,9 +104,11 @@ void DrawPage(TextView* v) {
   int percent = text > 0 ? static_cast<int>((v->pageEnd - v->src.start) * 100 / text) : 100;
   char line[24] = "?";
   if (v->lineKnown) snprintf(line, sizeof line, "%lu", v->baseLine + v->topLine + 1);
+  char encoding[16];
+  snprintf(encoding, sizeof encoding, v->chosen >= 0 ? "[%s]" : "%s", EncodingName(v->src.encoding));
   char status[64];
   snprintf(status, sizeof status, App.Language == 1 ? viewtexts::PositionEn : viewtexts::PositionJa, line,
-           percent, EncodingName(v->src.encoding));
+           percent, encoding);
   RestoreRow(kStatusY);
   DrawText(kStatusX, kStatusY, status);
   plat::Flip(App.ScreenSurface);
@@ -136,11 +139,20 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
     return false;
   }
   IndexReset(&v->index, v->src.start);
+  v->chosen = -1;
   v->lineKnown = true;
   v->baseLine = 0;
   v->topLine = 0;
   v->lineStart[0] = v->src.start;
   return true;
+}
+
+bool IsUtf16(int encoding) { return encoding == kEncodingUtf16Le || encoding == kEncodingUtf16Be; }
+
+// The UTF-16 code unit at p (0 when fewer than two bytes are there).
+unsigned Utf16At(const unsigned char* p, bool be, long long avail) {
+  if (avail < 2) return 0;
+  return be ? static_cast<unsigned>(p[0]) << 8 | p[1] : static_cast<unsigned>(p[1]) << 8 | p[0];
 }
 
 // The first character's start at or after from (before limit) that the
@@ -151,6 +163,31 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
 // places. from itself when none is found within kAlignScan bytes.
 long long AlignForward(TextView* v, long long from, long long limit) {
   TextSource* s = &v->src;
+  if (from <= s->start) return s->start;
+  if (!IsUtf16(s->encoding)) {
+    // Just after a line end: a character starts there in all of them.
+    size_t before = 0;
+    const unsigned char* b = SourceBytes(s, from - 1, 1, &before);
+    if (b == NULL) return -1;
+    if (before > 0 && (b[0] == '\n' || b[0] == '\r')) return from;
+  }
+  if (IsUtf16(s->encoding)) {
+    long long at = from + (from - s->start) % 2;
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, at, 2, &avail);
+    if (p == NULL) return -1;
+    // Not on the second half of a surrogate pair.
+    unsigned hi = s->encoding == kEncodingUtf16Be ? p[0] : (avail >= 2 ? p[1] : 0);
+    if (avail >= 2 && hi >= 0xDC && hi <= 0xDF) at += 2;
+    return at < s->size ? at : from;
+  }
+  if (s->encoding == kEncodingIso2022Jp) {
+    long long pairs;
+    int mode = ModeAt(s, from, &pairs);
+    if (mode < 0) return -1;
+    bool twoByte = mode == kJisDouble || mode == kJisOther;
+    return twoByte && (from - pairs) % 2 != 0 && from + 1 < s->size ? from + 1 : from;
+  }
   if (limit > from + kAlignScan) limit = from + kAlignScan;
   if (limit > s->size) limit = s->size;
   size_t avail = 0;
@@ -206,6 +243,23 @@ long long LineStartAt(TextView* v, long long off, bool* inLine) {
   if (p == NULL) return -1;
   if (avail == 0) return lo;
   long long at = off - lo < static_cast<long long>(avail) ? off : lo + static_cast<long long>(avail) - 1;
+  if (IsUtf16(s->encoding)) {
+    // Line ends are whole code units, counted from the text's start.
+    bool be = s->encoding == kEncodingUtf16Be;
+    long long first = lo + (lo - s->start) % 2;
+    at -= (at - s->start) % 2;
+    long long i = at;
+    if (i - 2 >= first && Utf16At(p + (i - lo), be, lo + static_cast<long long>(avail) - i) == '\n' && Utf16At(p + (i - 2 - lo), be, 2) == '\r') {
+      i -= 2;
+    }
+    for (i -= 2; i >= first; i -= 2) {
+      unsigned c = Utf16At(p + (i - lo), be, 2);
+      if (c == '\n' || c == '\r') return i + 2;
+    }
+    if (lo == s->start) return lo;
+    *inLine = true;
+    return AlignForward(v, lo, at);
+  }
   // The LF of a CR LF ends the line the CR ends.
   if (at > lo && p[at - lo] == '\n' && p[at - lo - 1] == '\r') --at;
   for (long long i = at - 1; i >= lo; --i) {
@@ -259,13 +313,21 @@ bool AtLeastBack(TextView* v, unsigned long lines) {
   return true;
 }
 
-// The page where the file was left, when it has not changed since.
+// An encoding chosen by hand is kept with the place, in the same number as
+// the encoding found (older place files hold only that).
+const int kPlaceByHand = 0x100;
+
+// The page where the file was left, when it has not changed since, and the
+// encoding chosen for it.
 void GoToKeptPlace(TextView* v, const char* path) {
   TextPlace place;
-  if (!FindPlace(path, v->src.size, v->mtime, &place) || place.top <= v->src.start) return;
-  if (place.encoding == kEncodingUtf8 || place.encoding == kEncodingSjis || place.encoding == kEncodingEucJp) {
-    v->src.encoding = place.encoding;
+  if (!FindPlace(path, v->src.size, v->mtime, &place)) return;
+  int encoding = place.encoding & 0xFF;
+  if (encoding >= 0 && encoding < kEncodings && encoding != kEncodingUndecided) {
+    v->src.encoding = encoding;
+    if ((place.encoding & kPlaceByHand) != 0) v->chosen = encoding;
   }
+  if (place.top <= v->src.start) return;
   Rebase(v, place.top, place.lineKnown != 0, place.line);
   v->topLine = 0;
   v->lineStart[0] = place.top;
@@ -276,7 +338,7 @@ void KeepThisPlace(const TextView* v, const char* path) {
   place.size = v->src.size;
   place.mtime = v->mtime;
   place.top = v->lineStart[0];
-  place.encoding = v->src.encoding;
+  place.encoding = v->src.encoding | (v->chosen >= 0 ? kPlaceByHand : 0);
   place.lineKnown = v->lineKnown ? 1 : 0;
   place.line = v->baseLine + v->topLine;
   KeepPlace(path, &place);
@@ -417,6 +479,40 @@ bool JumpTenth(TextView* v, int dir, bool* moved) {
   return true;
 }
 
+// VOL+: the next encoding by hand, in this order, then back to the one
+// found by itself; the page stays where it starts.
+const int kEncodingCycle[] = {kEncodingUtf8,    kEncodingSjis,    kEncodingEucJp,  kEncodingIso2022Jp,
+                              kEncodingLatin1,  kEncodingUtf16Le, kEncodingUtf16Be};
+const int kCycleCount = sizeof kEncodingCycle / sizeof kEncodingCycle[0];
+
+bool NextEncoding(TextView* v, bool* moved) {
+  int at = -1;
+  for (int i = 0; i < kCycleCount; ++i)
+    if (kEncodingCycle[i] == v->chosen) at = i;
+  v->chosen = at + 1 < kCycleCount ? kEncodingCycle[at + 1] : -1;
+  TextSource* s = &v->src;
+  if (v->chosen >= 0) {
+    s->encoding = v->chosen;
+  } else {
+    // Found afresh: a byte order mark at once, else from the next byte past
+    // ASCII the page reaches.
+    int bom = 0;
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, 0, 3, &avail);
+    if (p == NULL) return false;
+    int found = DetectEncoding(p, avail < 3 ? avail : 3, false, &bom);
+    s->encoding = bom > 0 ? found : kEncodingUndecided;
+  }
+  s->modeOff = -1;
+  long long from = AlignForward(v, v->lineStart[0], s->size);
+  if (from < 0) return false;
+  RebaseJumped(v, from);
+  v->topLine = 0;
+  v->lineStart[0] = from;
+  *moved = true;
+  return LayoutPage(v);
+}
+
 bool TenthBack(TextView* v, bool* moved) { return JumpTenth(v, -1, moved); }
 bool TenthOn(TextView* v, bool* moved) { return JumpTenth(v, 1, moved); }
 
@@ -429,7 +525,7 @@ struct Move {
 const Move kMoves[] = {
     {Button::Up, LineUp, true},         {Button::Down, LineDown, true},  {Button::Left, PageBack, true},
     {Button::Right, PageOn, true},      {kButtonX, JumpStart, false},    {kButtonY, JumpEnd, false},
-    {kShoulderL, TenthBack, false},     {kShoulderR, TenthOn, false},
+    {kShoulderL, TenthBack, false},     {kShoulderR, TenthOn, false},    {Button::VolUp, NextEncoding, false},
 };
 const int kMoveCount = sizeof kMoves / sizeof kMoves[0];
 

@@ -17,9 +17,9 @@ extern const char EmptyEn[40];
 extern const char CantReadJa[40];
 extern const char CantReadEn[40];
 extern const char Missing[4];
-extern const char TextHelpJa[11][41];
-const int kTextHelpJaCount = 11;
-extern const char TextHelpEn[11][41];
-const int kTextHelpEnCount = 11;
+extern const char TextHelpJa[12][41];
+const int kTextHelpJaCount = 12;
+extern const char TextHelpEn[12][41];
+const int kTextHelpEnCount = 12;
 
 }  // namespace viewtexts
