@@ -438,10 +438,10 @@ check(rows(got[-1])[0] == "line %d" % at and status_texts(v.trace)[-1].startswit
 # Jumps into lines longer than the look back land on a character's first
 # byte in every encoding: each jumped page's first row is whole kana.
 KANA = "あいうえおかきくけこ"
-for enc in ("cp932", "euc_jp", "utf-8"):
+for enc in ("cp932", "euc_jp", "utf-8", "iso2022_jp", "utf-16-le", "utf-16-be"):
     for lead in ("", "a"):
-        for end in (b"", b"\n"):
-            data = lead.encode() + (KANA * 2000).encode(enc) + end
+        for end in ("", "\n"):
+            data = (("\ufeff" if enc.startswith("utf-16") else "") + lead + KANA * 2000 + end).encode(enc)
             for script in ("-\n15\n-\n", "-\n11\n-\n11\n-\n", "-\n15\n-\n10\n-\n", "-\n15\n-\nUp\n-\n"):
                 got = pages(v.view(data, script))
                 first_rows = [rows(g)[0] for g in got[1:]]

@@ -121,7 +121,15 @@ int ModeAt(TextSource* s, long long off, long long* pairsFrom) {
       *pairsFrom = lo + i + 1;
     }
   }
-  return kJisAscii;
+  if (single || n < 2) return kJisAscii;
+  // No escape within reach, in a line of printable bytes alone: two-byte
+  // characters when the kana rows (0x24, 0x25) stand first in many pairs.
+  long votes[2] = {0, 0};
+  for (long long i = 0; i < n; ++i)
+    if (p[i] == 0x24 || p[i] == 0x25) ++votes[i % 2];
+  if ((votes[0] + votes[1]) * 8 < n) return kJisAscii;
+  *pairsFrom = lo + (votes[1] > votes[0] ? 1 : 0);
+  return kJisDouble;
 }
 
 long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
