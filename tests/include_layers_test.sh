@@ -7,7 +7,7 @@
 # side (filer, launcher: neither knows the other), and the programs' tops
 # (zentora, which switches between the modes; viewer), which nothing
 # includes. A folder inside another is a floor of its own: display/ may
-# include display/png/, not the reverse.
+# include display/png/, not the reverse. Within the viewer, no loop.
 # Arguments: ZENTORA RUN_DIR SOURCE_DIR (only the last is used).
 set -euo pipefail
 src=${3:-$(dirname "$0")/..}/src
@@ -40,5 +40,19 @@ while IFS= read -r dir; do
     fi
   done < <(grep -Hn '^#include "[a-z_/]*/[a-z_0-9]*\.h"' $files || true)
 done < <(find "$src" -mindepth 1 -type d | sort)
-[ $bad = 0 ] && echo "every include in src/ runs downwards"
+# Within the viewer the files (a .h and its .cpp are one) include each other
+# without a loop, so each can be understood and tested from those below it.
+for dir in "$src"/viewer/; do
+  from=$(basename "$dir")
+  pairs=$(grep -Ho "^#include \"$from/[a-z_0-9]*" "$dir"* 2> /dev/null | while IFS=: read -r file inc; do
+    a=$(basename "${file%.*}"); b=${inc##*/}
+    [ "$a" != "$b" ] && echo "$a $b"
+  done || true)
+  if [ -n "$pairs" ] && ! echo "$pairs" | tsort > /dev/null 2> "${TMPDIR:-/tmp}/include-loop.$$"; then
+    echo "src/$from: files include each other in a loop: $(grep -o '[a-z_0-9]*$' "${TMPDIR:-/tmp}/include-loop.$$" | tr '\n' ' ')"
+    bad=1
+  fi
+  rm -f "${TMPDIR:-/tmp}/include-loop.$$"
+done
+[ $bad = 0 ] && echo "every include in src/ runs downwards, without loops"
 exit $bad
