@@ -10,8 +10,8 @@ enum PictureFormat { PictureUnknown = 0, PicturePng, PictureJpeg, PictureBmp, Pi
 // The most the decoded picture and its decoder's working buffers may take
 // (35.7 MB): with the viewer itself (11 MB resident on a desktop, less on
 // the console) its peak stays under 48 MB of the console's 64. That is an
-// 8-megapixel picture with alpha, 11.8 megapixels of baseline JPEG,
-// 5.9 of progressive.
+// 8-megapixel picture with alpha, 17.8 megapixels of baseline JPEG at 1:1
+// (decoded into the screen's 2 bytes a pixel), 5.9 of progressive.
 const long kPictureBudget = 34L * 1024 * 1024;
 // The longest side taken: SDL 1.2 keeps a surface's row length in 16 bits
 // (16000 pixels of 4 bytes are 64000), and the scaler's tables are this long.
