@@ -291,3 +291,46 @@ TEST(PngCheck, ImageDataBeyondWhatTheRowsHoldIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller may bound the number of chunks: a file of exactly that many
+// passes, one more is refused as too large, from a buffer and a stream
+// alike, and the walk stops there: what follows the last chunk allowed (here
+// a cut) is never read.
+TEST(PngCheck, ChunkCountBound) {
+  const std::string grey = Grey(8, 8);  // IHDR, tEXt, IDAT, IEND
+  const std::string empty = Chunk("IDAT", "");
+  const std::string withEmpty = grey.substr(0, grey.size() - 12) + empty + empty + grey.substr(grey.size() - 12);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    unsigned long maxChunks;
+    int result;
+  } cases[] = {
+      {"4 chunks, 4 allowed", grey, 4, PngOk},
+      {"4 chunks, 3 allowed", grey, 3, PngTooLarge},
+      {"4 chunks, any number", grey, 0, PngOk},
+      {"two empty IDAT chunks more, 6 allowed", withEmpty, 6, PngOk},
+      {"two empty IDAT chunks more, 5 allowed", withEmpty, 5, PngTooLarge},
+      {"cut after the chunks allowed", withEmpty.substr(0, withEmpty.size() - 14), 4, PngTooLarge},
+      {"cut after the chunks allowed, any number", withEmpty.substr(0, withEmpty.size() - 14), 0, PngDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PngFacts facts;
+    EXPECT_EQ(PngCheckBufferChunks(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), &kNoLimits,
+                                   c.maxChunks, &facts),
+              c.result)
+        << facts.reason;
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(c.bytes.data(), 1, c.bytes.size(), f), c.bytes.size());
+    rewind(f);
+    EXPECT_EQ(PngCheckStreamChunks(f, &kNoLimits, c.maxChunks, &facts), c.result) << facts.reason;
+    EXPECT_EQ(ftell(f), 0);
+    fclose(f);
+  }
+}
+
+}  // namespace

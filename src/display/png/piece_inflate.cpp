@@ -218,10 +218,59 @@ const char* CopyStored(BitReader* r, unsigned char** out, unsigned char* outEnd)
   return NULL;
 }
 
-// The symbols of a Huffman block until its end or out is full. The reader
-// is held in locals here (every byte stored could otherwise alias it), and
-// refilled two bytes at a time while two remain: no code, extra bits or
-// distance needs more than 15 bits, so at least 15 are kept before each.
+// The reader of a symbol loop is held in the loop's locals in, end, buf and
+// count (every byte stored could otherwise alias it); these two steps use
+// them by name. The loop refills two bytes at a time while two remain: no
+// code, extra bits or distance needs more than 15 bits, so at least 15 are
+// kept before each; near the end Fill feeds the counted zeros.
+#define PIECE_REFILL()                                                                \
+  if (count < 15) {                                                                   \
+    if (end - in >= 2) {                                                              \
+      buf |= (static_cast<Uint32>(in[0]) | static_cast<Uint32>(in[1]) << 8) << count; \
+      in += 2;                                                                        \
+      count += 16;                                                                    \
+    } else {                                                                          \
+      r->in = in;                                                                     \
+      r->buf = buf;                                                                   \
+      r->count = count;                                                               \
+      Fill(r);                                                                        \
+      in = r->in;                                                                     \
+      buf = r->buf;                                                                   \
+      count = r->count;                                                               \
+    }                                                                                 \
+  }
+// A symbol of code c (its fast table t, mask m) into v; -1 when none.
+#define PIECE_DECODE(c, t, m, v)          \
+  {                                       \
+    PIECE_REFILL();                       \
+    const Uint32 e = t[buf & (m)];        \
+    if ((e & kPieceLonger) == 0) {        \
+      buf >>= e >> 24;                    \
+      count -= static_cast<int>(e >> 24); \
+      v = static_cast<int>(e & 0x1FF);    \
+    } else {                              \
+      r->in = in;                         \
+      r->buf = buf;                       \
+      r->count = count;                   \
+      v = DecodeSlow(c, r);               \
+      buf = r->buf;                       \
+      count = r->count;                   \
+    }                                     \
+  }
+
+// Copies a match of len bytes from d back, as many as out takes before
+// outEnd; the new end of out.
+inline unsigned char* CopyMatch(unsigned char* out, unsigned d, unsigned len, unsigned char* outEnd) {
+  const unsigned long room = static_cast<unsigned long>(outEnd - out);
+  if (len > room) len = static_cast<unsigned>(room);
+  const unsigned char* from = out - d;
+  do {
+    *out++ = *from++;
+  } while (--len > 0);
+  return out;
+}
+
+// The symbols of a Huffman block until its end or out is full.
 const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, unsigned char* outStart,
                     unsigned char** outAt, unsigned char* outEnd) {
   unsigned char* out = *outAt;
@@ -233,40 +282,6 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
   const Uint32* const distFast = dist->fast;
   const Uint32 litMask = (1U << lit->rootBits) - 1, distMask = (1U << dist->rootBits) - 1;
   const char* why = NULL;
-#define PIECE_REFILL()                                                   \
-  if (count < 15) {                                                      \
-    if (end - in >= 2) {                                                 \
-      buf |= (static_cast<Uint32>(in[0]) | static_cast<Uint32>(in[1]) << 8) << count; \
-      in += 2;                                                           \
-      count += 16;                                                       \
-    } else {                                                             \
-      r->in = in;                                                        \
-      r->buf = buf;                                                      \
-      r->count = count;                                                  \
-      Fill(r);                                                           \
-      in = r->in;                                                        \
-      buf = r->buf;                                                      \
-      count = r->count;                                                  \
-    }                                                                    \
-  }
-// A symbol of code c (its fast table t, mask m) into v; -1 when none.
-#define PIECE_DECODE(c, t, m, v)        \
-  {                                     \
-    PIECE_REFILL();                     \
-    const Uint32 e = t[buf & (m)];      \
-    if ((e & kPieceLonger) == 0) {      \
-      buf >>= e >> 24;                  \
-      count -= static_cast<int>(e >> 24); \
-      v = static_cast<int>(e & 0x1FF);  \
-    } else {                            \
-      r->in = in;                       \
-      r->buf = buf;                     \
-      r->count = count;                 \
-      v = DecodeSlow(c, r);             \
-      buf = r->buf;                     \
-      count = r->count;                 \
-    }                                   \
-  }
   for (;;) {
     // A literal in the fewest steps: its entry's low byte is the byte
     // (length and symbol shift out of the way; a longer code's entry has
@@ -307,6 +322,7 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
       }
     }
     if (sym == 256) break;
+    // A match: its length (code and extra bits), its distance (the same).
     const int lc = sym - 257;
     if (lc >= 29) {
       why = "invalid length code";
@@ -314,7 +330,7 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
     }
     PIECE_REFILL();
     const int lx = kLenExtra[lc];
-    unsigned len = kLenBase[lc] + (buf & ((1U << lx) - 1));
+    const unsigned len = kLenBase[lc] + (buf & ((1U << lx) - 1));
     buf >>= lx;
     count -= lx;
     int dc;
@@ -332,16 +348,9 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
       why = "invalid distance too far back";
       break;
     }
-    const unsigned long room = static_cast<unsigned long>(outEnd - out);
-    if (len > room) len = static_cast<unsigned>(room);
-    const unsigned char* from = out - d;
-    do {
-      *out++ = *from++;
-    } while (--len > 0);
+    out = CopyMatch(out, d, len, outEnd);
     if (out == outEnd) break;
   }
-#undef PIECE_DECODE
-#undef PIECE_REFILL
   r->in = in;
   r->buf = buf;
   r->count = count;
@@ -349,6 +358,9 @@ const char* Symbols(const PieceCode* lit, const PieceCode* dist, BitReader* r, u
   if (why == NULL && Overrun(r)) why = kCut;
   return why;
 }
+
+#undef PIECE_DECODE
+#undef PIECE_REFILL
 
 }  // namespace
 
