@@ -128,11 +128,13 @@ TEST_F(TraceLines, ExecAndShotLinesEscapeTheirNames) {
 // Through the real program: a rename, a delete and a move of such names.
 TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
   const std::string paste = ".zentora-paste-";
+  // A move puts its source aside under this name before it deletes it.
+  const std::string aside = "/.zentora-move-";
   struct Case {
     const char* what;
     std::string file;  // in the root, beside /dir
     std::string script;
-    std::vector<Change> changes;  // b "*": the paste's temporary name
+    std::vector<Change> changes;  // "*": the paste's temporary name; "+": the source's name put aside
   };
   // Rows: the parent, /dir, the file. Menu items on a file: COPY, MOVE, RENAME, DELETE.
   auto menu = [](int downs) { return "A\n-\n" + Press("Down", downs) + "B\n- 2\n"; };
@@ -141,7 +143,9 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
       {"rename", "two\nlines.txt", onFile + menu(2) + Type("ab"), {{"rename", "/two\nlines.txt", "/ab"}}},
       {"delete", "tab\there.txt", onFile + menu(3) + "Up\n-\nB\n-\n", {{"unlink", "/tab\there.txt", ""}}},
       {"move", "back\\slash\x01.txt", onFile + menu(1) + "Down\n-\nB\n-\n" + menu(0),
-       {{"rename", "*", "/dir/back\\slash\x01.txt"}, {"unlink", "/back\\slash\x01.txt", ""}}},
+       {{"rename", "*", "/dir/back\\slash\x01.txt"},
+        {"rename", "/back\\slash\x01.txt", "+"},
+        {"unlink", "+", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,6 +165,11 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
         EXPECT_NE(got[i].a.find(paste), std::string::npos) << got[i];
         want.a = got[i].a;
       }
+      if (want.b == "+") {
+        EXPECT_EQ(got[i].b.rfind(aside, 0), 0u) << got[i];
+        want.b = got[i].b;
+      }
+      if (want.a == "+" && i > 0) want.a = got[i - 1].b;  // the very name put aside
       EXPECT_EQ(got[i], want);
     }
     // The trace tells the truth about the tree: the source is gone.
