@@ -4,7 +4,8 @@
 # screenshot writers run too and leave their pictures in DIR. With
 # ZENTORA_ARM_UNITS=1 the ARM run also cross-builds the whole unit suite and
 # runs it under qemu (as CI does: .ci/run); ZENTORA_SKIP_ARM=1 leaves the ARM
-# runs out.
+# runs out. ZENTORA_STRICT_SKIPS=1 (CI) fails on a test that skipped where it
+# could have run (tools/skipped_tests.py lists the few allowed).
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup_machine.sh
@@ -30,6 +31,7 @@ if [ -n "${ZENTORA_SHOTS:-}" ]; then
   LSAN_OPTIONS=suppressions=$SRC/tests/lsan.supp:print_suppressions=0 \
     tests/zentora_tests --gtest_filter='*Screenshot*' || status=1
 fi
-# Every test that did not run, with the reason it gave.
-/usr/bin/python3 "$SRC/tools/skipped_tests.py" ctest-results.xml || status=1
+# Every test that did not run, with the reason it gave. With
+# ZENTORA_STRICT_SKIPS=1 (CI) a skip not on the script's short list fails.
+/usr/bin/python3 "$SRC/tools/skipped_tests.py" ${ZENTORA_STRICT_SKIPS:+--strict} ctest-results.xml || status=1
 exit $status
