@@ -4,8 +4,10 @@
 # screenshot writers run too and leave their pictures in DIR. With
 # ZENTORA_ARM_UNITS=1 the ARM run also cross-builds the whole unit suite and
 # runs it under qemu (as CI does: .ci/run); ZENTORA_SKIP_ARM=1 leaves the ARM
-# runs out. With ZENTORA_OPTIMISED=1 (CI too) a Release build without the
-# sanitizers is built and tested as well.
+# runs out. ZENTORA_STRICT_SKIPS=1 (CI) fails on a test that skipped where it
+# could have run (tools/skipped_tests.py lists the few allowed). With
+# ZENTORA_OPTIMISED=1 (CI too) a Release build without the sanitizers is
+# built and tested as well.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup_machine.sh
@@ -31,8 +33,9 @@ if [ -n "${ZENTORA_SHOTS:-}" ]; then
   LSAN_OPTIONS=suppressions=$SRC/tests/lsan.supp:print_suppressions=0 \
     tests/zentora_tests --gtest_filter='*Screenshot*' || status=1
 fi
-# Every test that did not run, with the reason it gave.
-/usr/bin/python3 "$SRC/tools/skipped_tests.py" ctest-results.xml || status=1
+# Every test that did not run, with the reason it gave. With
+# ZENTORA_STRICT_SKIPS=1 (CI) a skip not on the script's short list fails.
+/usr/bin/python3 "$SRC/tools/skipped_tests.py" ${ZENTORA_STRICT_SKIPS:+--strict} ctest-results.xml || status=1
 
 # ZENTORA_OPTIMISED=1 (CI sets it) builds a Release configuration, without
 # the sanitizers, with the tests, and runs them too: what only the optimiser
@@ -51,6 +54,8 @@ if [ "${ZENTORA_OPTIMISED:-}" = 1 ]; then
   rm -f ctest-results.xml
   ctest --output-on-failure -j"$(nproc)" --timeout 1500 --output-junit "$PWD/ctest-results.xml" \
     -E '^(arm_test|console_build_test|fuzz_smoke_test)$' || status=$?
+  # Only the sanitized pass is strict: a few tests need the sanitizers'
+  # allocator and say so here.
   /usr/bin/python3 "$SRC/tools/skipped_tests.py" ctest-results.xml || status=1
 fi
 exit $status

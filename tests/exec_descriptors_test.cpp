@@ -18,8 +18,9 @@
 
 namespace {
 
-// Numbers a library might hold: a low one and one past the usual 255.
-const int kLeaked[] = {7, 40, 300};
+// Numbers a library might hold: the first after the standard three (the one
+// SDL is likeliest to leave), a low one and one past the usual 255.
+const int kLeaked[] = {3, 7, 40, 300};
 
 struct Case {
   const char* name;
@@ -36,7 +37,7 @@ TEST(ExecDescriptors, OnlyTheStandardThreePassIntoTheStartedProgram) {
     const std::string prog = run.root + "/mnt/sd/fds.gpe";
     harness::WriteFile(prog,
                        "#!/bin/sh\n"
-                       "for n in 0 1 2 7 40 300; do [ -e /proc/$$/fd/$n ] && echo \"$n\"; done > '" + record +
+                       "for n in 0 1 2 3 7 40 300; do [ -e /proc/$$/fd/$n ] && echo \"$n\"; done > '" + record +
                            "'\necho done >> '" + record + "'\n");
     ASSERT_EQ(chmod(prog.c_str(), 0755), 0);
     pid_t pid = fork();

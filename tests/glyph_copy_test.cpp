@@ -150,6 +150,8 @@ TEST(GlyphCopy, SamePixelsAsSdlBlitForEveryAtlasAndEdge) {
       {240, 13, 40, 30},     {252, 26, 309, 110},   {264, 0, 110, 228},  // the clip's corner; one past the edges
       {276, 13, 229, 120},   {288, 26, 120, 168},   {300, 0, 39, 130},   // one past each clip edge
       {312, 13, 130, 29},    {373, 0, 150, 150},    {0, 32, 170, 150},   // one past the atlas's right and bottom
+      {24, 0, 1, 0},         {60, 13, 3, 12},       {96, 26, 1, 24},     // x 1 and 3: pixels that pair up
+      {132, 0, 3, 48},       {168, 13, 1, 60},      {204, 26, 3, 72},    // across words, row after row
   };
   const AtlasKind kinds[] = {kIndexedKeyed, kIndexedPlain, kIndexedAlpha, kScreenKeyed, kScreenPlain,
                              kOther16,      kGlyphLike,   kUnaligned,    kOffsetRows, kKeyNotZero};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -163,6 +164,62 @@ TEST(PictureSurface, RowsIntoTheScreensFormats) {
   EXPECT_EQ(back[1], 0);
   SDL_FreeSurface(s16);
   SDL_FreeSurface(s32);
+}
+
+// Every pixel of a row, from a pixel inside it to its end, in each kind of
+// surface the decoders give: palette, 24 bits in either byte order (the
+// straight path and the general one), 32 bits with alpha, 16 bits. Each
+// pixel a colour of its own, so a reader stuck on one pixel shows.
+TEST(PictureSurface, EveryPixelOfARowReadBack) {
+  struct Format {
+    const char* name;
+    int bits;
+    Uint32 r, g, b, a;
+  };
+  const Format formats[] = {
+      {"8-bit palette", 8, 0, 0, 0, 0},
+      {"24-bit, red in the first byte", 24, 0x0000FF, 0x00FF00, 0xFF0000, 0},
+      {"24-bit, blue in the first byte", 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},
+      {"32-bit with opaque alpha", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+      {"16-bit 565", 16, 0xF800, 0x07E0, 0x001F, 0},
+  };
+  const int w = 37, y = 2;
+  auto colour = [](int x, int c) { return static_cast<Uint8>(c == 0 ? x * 7 : c == 1 ? 255 - x * 5 : x * 13 + 40); };
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.name);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, 4, f.bits, f.r, f.g, f.b, f.a);
+    ASSERT_NE(s, nullptr);
+    if (f.bits == 8) {
+      SDL_Color pal[256];
+      for (int i = 0; i < 256; ++i) pal[i] = SDL_Color{colour(i, 0), colour(i, 1), colour(i, 2), 0};
+      SDL_SetColors(s, pal, 0, 256);
+    }
+    unsigned char want[w * 3];
+    for (int x = 0; x < w; ++x) {
+      Uint32 pixel = f.bits == 8 ? static_cast<Uint32>(x) : SDL_MapRGB(s->format, colour(x, 0), colour(x, 1), colour(x, 2));
+      SDL_Rect one = {static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+      SDL_FillRect(s, &one, pixel);
+      SDL_GetRGB(pixel, s->format, &want[3 * x], &want[3 * x + 1], &want[3 * x + 2]);
+    }
+    for (int x0 : {0, 5}) {
+      unsigned char got[w * 3];
+      memset(got, 0xEE, sizeof got);
+      ReadPictureRow(s, y, x0, w - x0, got);
+      for (int x = x0; x < w; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          // 16 bits widen their top bits down: within one step of SDL's.
+          EXPECT_NEAR(got[3 * (x - x0) + c], want[3 * x + c], f.bits == 16 ? 8 : 0) << "from " << x0 << ", pixel " << x;
+        }
+      }
+    }
+    unsigned char buffer[w * 3];
+    const unsigned char* row = PictureRowRgb(s, y, buffer);
+    for (int x = 0; x < w; ++x) {
+      EXPECT_NEAR(row[3 * x], want[3 * x], f.bits == 16 ? 8 : 0) << "whole row, pixel " << x;
+      EXPECT_NEAR(row[3 * x + 2], want[3 * x + 2], f.bits == 16 ? 8 : 0) << "whole row, pixel " << x;
+    }
+    SDL_FreeSurface(s);
+  }
 }
 
 }  // namespace

@@ -109,9 +109,36 @@ TEST(PieceInflate, PiecesOfZlibStreamsComeOutAsZlibWroteThem) {
     const int order[] = {3, 0, 5, 1, 1, 4, 2, 0, 3};
     for (size_t i = 0; i < sizeof order / sizeof order[0]; ++i) {
       const int k = order[i];
+      // Its own bytes only, up to where the next piece starts.
+      const size_t to = k + 1 < static_cast<int>(starts.size()) ? starts[k + 1] : stream.size();
       Bytes out;
-      EXPECT_EQ(Inflate(&p, stream, starts[k], stream.size(), pieces[k].size(), &out), "") << "piece " << k;
+      EXPECT_EQ(Inflate(&p, stream, starts[k], to, pieces[k].size(), &out), "") << "piece " << k;
       EXPECT_TRUE(out == pieces[k]) << "piece " << k;
+    }
+  }
+}
+
+// Asked for fewer bytes than the piece holds, the inflater stops at that
+// very byte: inside a literal run, a pair of literals or a back reference
+// (whose copy must be cut to the room left), never writing past the end.
+TEST(PieceInflate, OutputStopsAtTheByteAskedFor) {
+  const StreamCase cases[] = {
+      {"dynamic Huffman blocks, level 9", 9, Z_DEFAULT_STRATEGY},
+      {"fixed Huffman blocks", 6, Z_FIXED},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Long repeats: most stopping points fall inside a back reference.
+    Bytes piece = MakePiece(11, 600);
+    for (size_t i = 0; i < 200; ++i) piece.insert(piece.begin() + 300, piece.begin() + 100, piece.begin() + 140);
+    std::vector<size_t> starts;
+    const Bytes stream = Deflate(std::vector<Bytes>(1, piece), c.level, c.strategy, &starts);
+    PieceInflater p;
+    InitPieceInflater(&p);
+    for (size_t want = 1; want <= piece.size(); want += 7) {
+      Bytes out;
+      ASSERT_EQ(Inflate(&p, stream, 0, stream.size(), want, &out), "") << want << " bytes";
+      ASSERT_TRUE(memcmp(out.data(), piece.data(), want) == 0) << want << " bytes";
     }
   }
 }
@@ -153,9 +180,10 @@ TEST(PieceInflate, AtlasRowsOfCellsEachAloneWithOneCodeBuilt) {
   for (unsigned long i = 0; i < rows; ++i) {
     const unsigned long k = (i * 97) % rows;  // 97 and 218 share no factor
     const unsigned long from = Be32(index + 10 + 4 * k);
+    const unsigned long to = k + 1 == rows ? data.size() : Be32(index + 10 + 4 * (k + 1));
     const unsigned long n = line * (k + 1 == rows ? height - k * cellRows : cellRows);
     Bytes out;
-    ASSERT_EQ(Inflate(&p, data, from, data.size(), n, &out), "") << "row of cells " << k;
+    ASSERT_EQ(Inflate(&p, data, from, to, n, &out), "") << "row of cells " << k;
     ASSERT_TRUE(memcmp(out.data(), &whole[line * cellRows * k], n) == 0) << "row of cells " << k;
   }
   EXPECT_EQ(p.builds, 1U);

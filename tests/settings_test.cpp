@@ -275,22 +275,25 @@ TEST_F(SettingsFile, PermissionsOfTheFileAreHonouredAndKept) {
   struct Case {
     const char* name;
     mode_t mode;
-    bool asNobody;  // saved by an ordinary user who owns the file
+    bool asNobody;     // saved by an ordinary user
+    bool nobodyOwns;   // the file is that user's, else root's
     bool written;
   };
   const Case cases[] = {
-      {"read-only, an ordinary user", 0444, true, false},
-      {"owner may write, group read", 0640, true, true},
-      {"owner only", 0600, true, true},
-      {"read-only, kept from root too", 0444, false, false},
-      {"owner may write, saved by root", 0644, false, true},
+      {"read-only, an ordinary user", 0444, true, true, false},
+      {"owner may write, group read", 0640, true, true, true},
+      {"owner only", 0600, true, true, true},
+      {"read-only, kept from root too", 0444, false, false, false},
+      {"owner may write, saved by root", 0644, false, false, true},
+      // The folder lets anyone replace the file; its permissions do not.
+      {"root's, others may only read, saved by an ordinary user", 0644, true, false, false},
   };
   ASSERT_EQ(chmod(run_.dir.c_str(), 0755), 0);
   ASSERT_EQ(chmod(run_.run.c_str(), 0777), 0);
   for (const Case& c : cases) {
     unlink("zentora.sav");
     Put(std::string("\x01\x00\x00", 3));
-    ASSERT_EQ(chown("zentora.sav", c.asNobody ? kNobody : 0, c.asNobody ? kNobody : 0), 0);
+    ASSERT_EQ(chown("zentora.sav", c.nobodyOwns ? kNobody : 0, c.nobodyOwns ? kNobody : 0), 0);
     ASSERT_EQ(chmod("zentora.sav", c.mode), 0);
     struct stat before;
     ASSERT_EQ(stat("zentora.sav", &before), 0);

@@ -9,7 +9,7 @@ T=$(mktemp -d /tmp/zentora-skips-XXXXXX)
 trap 'rm -rf "$T"' EXIT
 cat > "$T/results.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
-<testsuite name="(empty)" tests="5" failures="0" disabled="0" skipped="3">
+<testsuite name="(empty)" tests="6" failures="0" disabled="0" skipped="4">
 	<testcase name="Paste.Ran" classname="Paste.Ran" time="0.1" status="run">
 		<system-out>[ RUN      ] Paste.Ran
 [       OK ] Paste.Ran (1 ms)
@@ -40,6 +40,14 @@ mounting a tmpfs needs root
 ARM run skipped: no qemu-arm
 </system-out>
 	</testcase>
+	<testcase name="ConsoleStorage.FileTooLargeForFatIsRefusedBeforeCopying" classname="ConsoleStorage.FileTooLargeForFatIsRefusedBeforeCopying" time="0.1" status="notrun">
+		<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>
+		<system-out>[ RUN      ] ConsoleStorage.FileTooLargeForFatIsRefusedBeforeCopying
+../../tests/console_storage_test.cpp:117: Skipped
+only the console's card is FAT
+[  SKIPPED ] ConsoleStorage.FileTooLargeForFatIsRefusedBeforeCopying (0 ms)
+</system-out>
+	</testcase>
 	<testcase name="soak_test" classname="soak_test" time="1.0" status="fail">
 		<failure message="Failed"/>
 		<system-out>FAIL: soak
@@ -47,13 +55,26 @@ ARM run skipped: no qemu-arm
 	</testcase>
 </testsuite>
 XML
-/usr/bin/python3 "$SRC/tools/skipped_tests.py" "$T/results.xml" > "$T/out"
-status=$?
-expected="== 3 test(s) skipped:
+listed="== 4 test(s) skipped:
   Full.OnTmpfs: mounting a tmpfs needs root (EPERM)
   Silent.Skip: no reason given (SKIP_REGULAR_EXPRESSION_MATCHED)
-  arm_test: ARM run skipped: no qemu-arm"
-if [ "$status" -ne 0 ] || [ "$(cat "$T/out")" != "$expected" ]; then
-  echo "FAIL: status $status, printed:"; cat "$T/out"; echo "expected:"; echo "$expected"; exit 1
-fi
-echo "PASS: skipped tests listed with their reasons"
+  arm_test: ARM run skipped: no qemu-arm
+  ConsoleStorage.FileTooLargeForFatIsRefusedBeforeCopying: only the console's card is FAT"
+# As a developer's machine runs it: listed, never a failure. As CI runs it
+# (--strict): a failure, naming every skip but the allowed one.
+while IFS='|' read -r option want more; do
+  # shellcheck disable=SC2086
+  /usr/bin/python3 "$SRC/tools/skipped_tests.py" $option "$T/results.xml" > "$T/out"
+  status=$?
+  expected=$listed${more:+$'\n'$(printf '%b' "$more")}
+  if [ "$status" -ne "$want" ] || [ "$(cat "$T/out")" != "$expected" ]; then
+    echo "FAIL [$option]: status $status, printed:"; cat "$T/out"; echo "expected (status $want):"; echo "$expected"; exit 1
+  fi
+done <<'CASES'
+|0|
+--strict|1|== 3 of them may not skip here (tools/skipped_tests.py, ALLOWED):\n  Full.OnTmpfs\n  Silent.Skip\n  arm_test
+CASES
+# Only allowed skips: CI passes.
+sed -i '/<testcase name="Full.OnTmpfs"/,/<\/testcase>/d; /<testcase name="Silent.Skip"/,/<\/testcase>/d; /<testcase name="arm_test"/,/<\/testcase>/d' "$T/results.xml"
+/usr/bin/python3 "$SRC/tools/skipped_tests.py" --strict "$T/results.xml" > "$T/out" || { echo "FAIL: an allowed skip failed CI:"; cat "$T/out"; exit 1; }
+echo "PASS: skipped tests listed with their reasons; under --strict only the allowed ones pass"

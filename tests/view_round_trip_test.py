@@ -105,10 +105,13 @@ CASES = [
 ]
 open(os.path.join(root, "etc.txt"), "w").write("x\n")
 for name, given, folder in CASES:
-    start(os.path.join(run, VIEWER), [given], view,
-          {"ZENTORA_PROGRAM": ZENTORA, "ZENTORA_PAD": z1, "ZENTORA_PAD_NEXT": view + ":" + z2,
-           "ZENTORA_TRACE_NEXT": tv + ":" + t2})
+    # The viewer is replaced by ZENTORA: the status is ZENTORA's, at the end
+    # of its own script.
+    status = start(os.path.join(run, VIEWER), [given], view,
+                   {"ZENTORA_PROGRAM": ZENTORA, "ZENTORA_PAD": z1, "ZENTORA_PAD_NEXT": view + ":" + z2,
+                    "ZENTORA_TRACE_NEXT": tv + ":" + t2})
     got = where(trace("t2"))
+    check(status == 0, "%s: status %d" % (name, status))
     check(got[0] == folder and (folder == "/" or got[2] == "f39.txt"), "%s: ZENTORA started at %r" % (name, got))
 
 # After browsing, ZENTORA's cursor is on the file shown last, not the one the
@@ -167,8 +170,9 @@ for name, value, folder in CASES:
     env = {"ZENTORA_TRACE": t2}
     if value is not None:
         env["ZENTORA_VIEWED"] = value
-    start(ZENTORA, [], z2, env)
+    status = start(ZENTORA, [], z2, env)
     got = where(trace("t2"))
+    check(status == 0, "%s: status %d" % (name, status))
     check(got[0] == folder, "%s: ZENTORA started at %r" % (name, got))
 
 shutil.rmtree(d, ignore_errors=True)

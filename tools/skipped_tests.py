@@ -2,15 +2,30 @@
 """Lists every test that did not run, with the reason it gave, from CTest's
 JUnit results (ctest --output-junit FILE).
 
-usage: skipped_tests.py RESULTS.xml
+usage: skipped_tests.py [--strict] RESULTS.xml
 
 GoogleTest prints a skip's reason between "file:line: Skipped" and
 "[  SKIPPED ]"; a shell test says it on its own (exit status 77). A test
 that gives no reason is listed as such, so it can be found and fixed.
-Exit status 0, or 1 when the results cannot be read.
+Exit status 0, or 1 when the results cannot be read. With --strict (CI, on
+the machine it is set up for) also 1 when a test skipped that is not in
+ALLOWED: a skip there hides a test that could have run.
 """
+import fnmatch
 import sys
 import xml.etree.ElementTree as ET
+
+# The tests that may skip even on CI's own machine, and why.
+ALLOWED = [
+    ("ConsoleStorage.FileTooLargeForFatIsRefusedBeforeCopying",
+     "needs the console's FAT card: its console_fs. run, over that card's stand-in, runs it"),
+    ("PasteTest.FiveGigabyteSparseFile",
+     "needs 6 GB free where the tests run, which a CI machine's disk need not have"),
+]
+
+
+def allowed(name):
+    return any(fnmatch.fnmatchcase(name, pattern) for pattern, _ in ALLOWED)
 
 
 def gtest_reason(out):
@@ -34,13 +49,17 @@ def shell_reason(out):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    strict = args[:1] == ["--strict"]
+    if strict:
+        args = args[1:]
+    if len(args) != 1:
         sys.stderr.write(__doc__)
         return 2
     try:
-        cases = ET.parse(sys.argv[1]).getroot().iter("testcase")
+        cases = ET.parse(args[0]).getroot().iter("testcase")
     except (OSError, ET.ParseError) as e:
-        print(f"skipped tests: cannot read {sys.argv[1]}: {e}")
+        print(f"skipped tests: cannot read {args[0]}: {e}")
         return 1
     rows = []
     for case in cases:
@@ -59,6 +78,12 @@ def main():
     print(f"== {len(rows)} test(s) skipped:")
     for name, reason in rows:
         print(f"  {name}: {reason}")
+    refused = [name for name, _ in rows if not allowed(name)]
+    if strict and refused:
+        print(f"== {len(refused)} of them may not skip here (tools/skipped_tests.py, ALLOWED):")
+        for name in refused:
+            print(f"  {name}")
+        return 1
     return 0
 
 
