@@ -344,6 +344,12 @@ for name, script, row, status in CASES:
         ok = ok and hits(v.trace) and hits(v.trace)[-1][1] == "0"
     check(ok, "search, %s: first row %r (%r wanted), status %r (%r wanted), hits %r" %
           (name, rows(got[-1])[:1], row, st[-1:], status, hits(v.trace)[-1:]))
+# The term is kept with the place: in the text reopened SELECT with Right
+# finds it without typing (from the page's top: here the page kept).
+v.view(text, "-\n" + typed("line 5") + "Select+Right\n-\nA\n-\n", name="s.txt")
+got = pages(v.start([v.root + "/mnt/sd/s.txt"], "-\nSelect+Right\n-\nSelect+Right\n-\n", keep_place=True))
+check([rows(g)[0] for g in got] == ["line 50", "line 50", "line 51"] and len(hits(v.trace)) == 2,
+      "the term kept with the place: %r" % [rows(g)[0] for g in got])
 # Kana and kanji cannot be typed on the entry line; the text's encoding
 # holds the typed term: in UTF-16 too.
 got = pages(v.view(("\ufeff" + "あ\n" * 40 + "the end\n").encode("utf-16-le"), "-\n" + typed("end") + "-\n"))

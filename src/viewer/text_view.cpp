@@ -63,7 +63,7 @@ struct TextView {
   long long pageEnd;       // where the line after the page starts
   long long mtime;         // the file's, as it was opened
   int chosen;              // the encoding chosen by hand; -1: found by itself
-  char term[kNameBuf];     // the last term searched for ("" none)
+  char term[kPlaceTermMax];  // the last term searched for ("" none)
   long long hit;           // where it was found last (-1: not on this page)
   int markX0, markX1;      // the hit's glyphs on the top line
   Uint32 searchStart, lastProgress;
@@ -160,6 +160,7 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
   IndexReset(&v->index, v->src.start);
   v->chosen = -1;
   v->hit = -1;
+  v->term[0] = '\0';
   v->lineKnown = true;
   v->baseLine = 0;
   v->topLine = 0;
@@ -333,7 +334,8 @@ bool AtLeastBack(TextView* v, unsigned long lines) {
   return true;
 }
 
-// An encoding chosen by hand is kept with the place, in the same number as
+// The last term is kept with the place, so SELECT with Right finds on in a
+// text reopened. An encoding chosen by hand is kept too, in the same number as
 // the encoding found (older place files hold only that).
 const int kPlaceByHand = 0x100;
 
@@ -342,6 +344,7 @@ const int kPlaceByHand = 0x100;
 void GoToKeptPlace(TextView* v, const char* path) {
   TextPlace place;
   if (!FindPlace(path, v->src.size, v->mtime, &place)) return;
+  snprintf(v->term, sizeof v->term, "%s", place.term);
   int encoding = place.encoding & 0xFF;
   if (encoding >= 0 && encoding < kEncodings && encoding != kEncodingUndecided) {
     v->src.encoding = encoding;
@@ -361,6 +364,7 @@ void KeepThisPlace(const TextView* v, const char* path) {
   place.encoding = v->src.encoding | (v->chosen >= 0 ? kPlaceByHand : 0);
   place.lineKnown = v->lineKnown ? 1 : 0;
   place.line = v->baseLine + v->topLine;
+  snprintf(place.term, sizeof place.term, "%s", v->term);
   KeepPlace(path, &place);
 }
 
@@ -635,7 +639,7 @@ bool AskAndSearch(TextView* v, bool* moved) {
   EditName(anchor, buf, App.Language);
   *moved = true;
   if (buf[0] == '\0' || strcmp(buf, "/") == 0) return LayoutPage(v);
-  memcpy(v->term, buf, sizeof v->term);
+  memcpy(v->term, buf, sizeof buf);
   v->hit = -1;
   return Search(v, 0, moved);
 }
