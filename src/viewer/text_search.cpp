@@ -204,6 +204,9 @@ long long SearchForward(TextSource* s, const SearchTerm* t, long long from, Sear
   const int m = t->length;
   const unsigned char last = t->bytes[m - 1];
   const bool lastFold = t->fold[m - 1];
+  // A term must fit a piece of the window twice over (the viewer's holds
+  // hundreds of the longest).
+  if (2 * static_cast<size_t>(m) > s->windowCap) return kSearchNotFound;
   if (from < s->start) from = s->start;
   long long pos = from;
   while (pos + m <= s->size) {
@@ -239,6 +242,7 @@ long long SearchBackward(TextSource* s, const SearchTerm* t, long long before, S
   const int m = t->length;
   const unsigned char first = t->bytes[0];
   const bool firstFold = t->fold[0];
+  if (2 * static_cast<size_t>(m) > s->windowCap) return kSearchNotFound;
   long long pos = before - 1;  // the last place a hit may start
   if (pos + m > s->size) pos = s->size - m;
   const long long piece = static_cast<long long>(s->windowCap) - m;
