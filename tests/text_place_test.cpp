@@ -24,6 +24,7 @@ class PlaceFile : public InRunFolder {
     p.encoding = 1;
     p.lineKnown = 1;
     p.line = static_cast<unsigned long>(top / 10);
+    p.term[0] = '\0';
     return p;
   }
   // The top kept for path, or -1.
@@ -62,6 +63,35 @@ TEST_F(PlaceFile, KeepsTheLastTextsFirst) {
   std::string before = Bytes();
   KeepPlace(("/mnt/sd/" + std::string(kPlacePathMax, 'x')).c_str(), &p);
   EXPECT_EQ(Bytes(), before);
+}
+
+// The search term is kept with the place; a file of the first format (no
+// term) is still read, and the next save writes the second.
+TEST_F(PlaceFile, TermsKeptAndTheFirstFormatRead) {
+  TextPlace p = At(70);
+  snprintf(p.term, sizeof p.term, "%s", "fox");
+  KeepPlace("/mnt/sd/a", &p);
+  TextPlace got;
+  ASSERT_TRUE(FindPlace("/mnt/sd/a", 1000, 77, &got));
+  EXPECT_STREQ(got.term, "fox");
+  // The first format: the magic's 1, each record without the term's bytes.
+  std::string first = "ZPLACE1\n";
+  std::string record(kPlacePathMax + 1, '\0');
+  record.replace(0, 9, "/mnt/sd/b");
+  const long long numbers[6] = {1000, 77, 90, 3, 1, 9};
+  for (long long v : numbers)
+    for (int i = 0; i < 8; ++i) record += static_cast<char>(v >> (8 * i) & 0xFF);
+  harness::WriteFile(run_.run + "/zentora.pos", first + record);
+  ASSERT_TRUE(FindPlace("/mnt/sd/b", 1000, 77, &got));
+  EXPECT_EQ(got.top, 90);
+  EXPECT_EQ(got.encoding, 3);
+  EXPECT_EQ(got.line, 9u);
+  EXPECT_STREQ(got.term, "");
+  KeepPlace("/mnt/sd/a", &p);
+  EXPECT_EQ(Bytes().substr(0, 8), "ZPLACE2\n");
+  EXPECT_EQ(Top("/mnt/sd/b"), 90);
+  ASSERT_TRUE(FindPlace("/mnt/sd/a", 1000, 77, &got));
+  EXPECT_STREQ(got.term, "fox");
 }
 
 TEST_F(PlaceFile, DamagedFilesRememberNothing) {

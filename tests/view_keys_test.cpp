@@ -32,7 +32,7 @@ std::string CardBlock() {
     for (int i = 0; i < kViewKeyCount; ++i) {
       if (kViewKeys[i].view != view) continue;
       char line[200];
-      snprintf(line, sizeof line, "  %-21s%s\n", kViewKeys[i].button, kViewKeys[i].action);
+      snprintf(line, sizeof line, "  %-22s%s\n", kViewKeys[i].button, kViewKeys[i].action);
       out += line;
     }
   }
@@ -92,6 +92,7 @@ std::string HelpToken(const std::string& button) {
   if (button == "Left / Right") return "\u2190\u2192:";
   if (button == "arrows") return "\u2191\u2193\u2190\u2192:";
   if (button == "SELECT + Up / Down") return "SELECT+\u2191\u2193:";
+  if (button == "SELECT + Left / Right") return "SELECT+\u2190\u2192:";
   if (button == "A, START") return "START:";
   if (button.compare(0, 4, "Help") == 0) return "";
   return button + ":";

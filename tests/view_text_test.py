@@ -310,6 +310,51 @@ for name, script, want, status in CASES:
         ok = ok and len(got) == 2
     check(ok, "%s: rows %r (%r wanted), status %r (%r wanted)" % (name, r[:2], want, st, status))
 
+# --- Search: B opens ZENTORA's entry line (Up and Down cycle a position's
+# character, Right moves on, B accepts, A cancels), the first place from the
+# page's top comes to the top, marked; SELECT with Right and Left finds the
+# next and the previous; a term not there says so and the page stays.
+CHARSET = " _.-abcdefghijjklmnopqrstuvwxyz0123456789"
+def typed(term):
+    keys = ""
+    for ch in term:
+        i = CHARSET.rindex(ch)
+        keys += ("Up\n-\n" * i) if i <= 20 else ("Down\n-\n" * (41 - i))
+        keys += "Right\n-\n"
+    return "B\n-\n" + keys + "B\n-\n"
+def hits(trace):
+    return [l.split("\t")[1:] for l in trace if l.startswith("search-hit")]
+CASES = [
+    # (name, script after the first page, the last page's first row, the status's line)
+    ("the first place from the page", typed("line 5"), "line 5 " + "w" * 25, "LINE:5 "),
+    ("in any case", typed("LINE 5".lower()), "line 5 " + "w" * 25, "LINE:5 "),
+    ("the next", typed("line 5") + "Select+Right\n-\n", "line 50", "LINE:51 "),
+    ("the next twice", typed("line 5") + "Select+Right\n-\nSelect+Right\n-\n", "line 51", "LINE:52 "),
+    ("the next, then the previous", typed("line 5") + "Select+Right\n-\nSelect+Right\n-\nSelect+Left\n-\n",
+     "line 50", "LINE:51 "),
+    ("at the text's end", typed("line 100"), "line 100", "LINE:101 "),
+    ("not found: the page stays", typed("zzz"), "line 1", "NOT FOUND"),
+    ("the entry cancelled", "B\n-\nUp\n-\nA\n-\n", "line 1", "LINE:1 "),
+]
+for name, script, row, status in CASES:
+    got = pages(v.view(text, "-\n" + script + "-\n"))
+    st = status_texts(v.trace)
+    ok = rows(got[-1])[:1] == [row] and st and st[-1].startswith(status)
+    if status.startswith("LINE") and row != "line 1":
+        ok = ok and hits(v.trace) and hits(v.trace)[-1][1] == "0"
+    check(ok, "search, %s: first row %r (%r wanted), status %r (%r wanted), hits %r" %
+          (name, rows(got[-1])[:1], row, st[-1:], status, hits(v.trace)[-1:]))
+# The term is kept with the place: in the text reopened SELECT with Right
+# finds it without typing (from the page's top: here the page kept).
+v.view(text, "-\n" + typed("line 5") + "Select+Right\n-\nA\n-\n", name="s.txt")
+got = pages(v.start([v.root + "/mnt/sd/s.txt"], "-\nSelect+Right\n-\nSelect+Right\n-\n", keep_place=True))
+check([rows(g)[0] for g in got] == ["line 50", "line 50", "line 51"] and len(hits(v.trace)) == 2,
+      "the term kept with the place: %r" % [rows(g)[0] for g in got])
+# Kana and kanji cannot be typed on the entry line; the text's encoding
+# holds the typed term: in UTF-16 too.
+got = pages(v.view(("\ufeff" + "あ\n" * 40 + "the end\n").encode("utf-16-le"), "-\n" + typed("end") + "-\n"))
+check(rows(got[-1])[:1] == ["the end"], "search in UTF-16: %r" % rows(got[-1])[:1])
+
 # --- The place is remembered: a text reopened shows the page it was left on,
 # unless it changed since; a damaged or linked memory file is no reason to
 # fail. Run 1 turns two pages and ends with A; run 2 only looks.
@@ -462,6 +507,10 @@ r = rows(pages(v.trace)[-1])
 at = size // 10 // (len(block) // 100000) % 100000
 check(r[:2] == ["s over the lazy dog.", "%07d The quick brown fox jump" % (at + 1)],
       "the 60 MB file a tenth on: %r (line %07d then a line down wanted)" % (r[:2], at))
+# A search through the 60 MB file that A stops: the page stays, nothing is said.
+v.start([big], "-\n" + typed("zzz") + "-\nA 3\n-\n")
+check(rows(pages(v.trace)[-1])[:1] == ["0000000 The quick brown fox jump"] and "search-not-found" not in v.trace and
+      v.status == 0, "a search stopped by A: %r" % v.trace[-4:])
 one = os.path.join(v.root, "mnt/sd/one.txt")
 with open(one, "wb") as f:
     f.write(b"0123456789abcdefghijklmnopqrstuv" * 400000)  # 12.8 MB, no line end

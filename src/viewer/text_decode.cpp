@@ -387,7 +387,7 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
   bool high = false, jis = false;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
-      int mode;
+      int mode = -1;
       if (p[i] == 0x1B && JisEscape(p + i, n - i, &mode) > 0 && mode == kJisDouble) jis = true;
       ++i;
       continue;

@@ -103,10 +103,11 @@ int ModeAt(TextSource* s, long long off, long long* pairsFrom) {
   bool single = false;
   for (long long i = n - 1; i >= 0; --i) {
     unsigned b = p[i];
-    int mode;
+    int mode = -1;
     if (b == 0x1B) {
+      // ESC & @ only announces a revision: it sets no mode.
       int len = JisEscape(p + i, static_cast<size_t>(n - i), &mode);
-      if (len > 0) {
+      if (len > 0 && mode >= 0) {
         if (!single) *pairsFrom = lo + i + len;
         return mode;
       }

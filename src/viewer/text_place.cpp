@@ -11,15 +11,20 @@
 
 namespace {
 
-// The file: a magic line, then records of the path (zero-filled) and six
+// The file: a magic line, then records of the path (zero-filled), six
 // numbers of 8 bytes each, least significant byte first, the same on every
-// machine.
-const char kMagic[8] = {'Z', 'P', 'L', 'A', 'C', 'E', '1', '\n'};
+// machine, and the last search term (zero-filled). A file of the first
+// format (no term) is read too; every save writes the second.
+const char kMagic[8] = {'Z', 'P', 'L', 'A', 'C', 'E', '2', '\n'};
+const char kMagicFirst[8] = {'Z', 'P', 'L', 'A', 'C', 'E', '1', '\n'};
 const int kPathField = kPlacePathMax + 1;
 const int kNumbers = 6;
-const int kRecord = kPathField + 8 * kNumbers;
+const int kRecordFirst = kPathField + 8 * kNumbers;
+const int kRecord = kRecordFirst + kPlaceTermMax;
 const int kFileMax = static_cast<int>(sizeof kMagic) + kPlaceRecords * kRecord;
 
+// The size of the records read into g_old.
+int g_oldRecord = kRecord;
 unsigned char g_old[kFileMax + 1];
 unsigned char g_new[kFileMax];
 
@@ -51,11 +56,19 @@ int ReadRecords() {
   }
   close(fd);
   int body = n - static_cast<int>(sizeof kMagic);
-  if (body < 0 || n > kFileMax || body % kRecord != 0 || memcmp(g_old, kMagic, sizeof kMagic) != 0) return 0;
-  return body / kRecord;
+  if (body < 0 || n > kFileMax) return 0;
+  if (memcmp(g_old, kMagic, sizeof kMagic) == 0) {
+    g_oldRecord = kRecord;
+  } else if (memcmp(g_old, kMagicFirst, sizeof kMagicFirst) == 0) {
+    g_oldRecord = kRecordFirst;
+  } else {
+    return 0;
+  }
+  if (body % g_oldRecord != 0 || body / g_oldRecord > kPlaceRecords) return 0;
+  return body / g_oldRecord;
 }
 
-const unsigned char* RecordAt(int i) { return g_old + sizeof kMagic + i * kRecord; }
+const unsigned char* RecordAt(int i) { return g_old + sizeof kMagic + i * g_oldRecord; }
 
 // The record's path, when it is a whole one: NUL-ended within its field.
 const char* RecordPath(const unsigned char* r) {
@@ -69,6 +82,9 @@ void WriteRecord(unsigned char* r, const char* path, const TextPlace* place) {
   long long numbers[kNumbers] = {place->size, place->mtime, place->top, place->encoding, place->lineKnown,
                                  static_cast<long long>(place->line)};
   for (int i = 0; i < kNumbers; ++i) PutNumber(r + kPathField + 8 * i, numbers[i]);
+  memset(r + kRecordFirst, 0, kPlaceTermMax);
+  size_t term = strnlen(place->term, kPlaceTermMax - 1);
+  memcpy(r + kRecordFirst, place->term, term);
 }
 
 }  // namespace
@@ -86,6 +102,8 @@ bool FindPlace(const char* path, long long size, long long mtime, TextPlace* pla
     place->encoding = static_cast<int>(GetNumber(num + 24));
     place->lineKnown = GetNumber(num + 32) != 0;
     place->line = static_cast<unsigned long>(GetNumber(num + 40));
+    memset(place->term, 0, sizeof place->term);
+    if (g_oldRecord == kRecord) memcpy(place->term, r + kRecordFirst, kPlaceTermMax - 1);
     // Changed since, or a record that cannot be a place in it.
     return place->size == size && place->mtime == mtime && place->top >= 0 && place->top < size;
   }
@@ -111,7 +129,9 @@ void KeepPlace(const char* path, const TextPlace* place) {
     const unsigned char* r = RecordAt(i);
     const char* p = RecordPath(r);
     if (p == NULL || strcmp(p, path) == 0) continue;
-    memcpy(g_new + sizeof kMagic + kept * kRecord, r, kRecord);
+    unsigned char* to = g_new + sizeof kMagic + kept * kRecord;
+    memset(to, 0, kRecord);
+    memcpy(to, r, static_cast<size_t>(g_oldRecord));
     ++kept;
   }
   int n = static_cast<int>(sizeof kMagic) + kept * kRecord;

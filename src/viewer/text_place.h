@@ -8,6 +8,9 @@ const int kPlaceRecords = 32;
 // Longest path remembered (bytes, without the NUL); a longer one is not.
 const int kPlacePathMax = 255;
 
+// The last search term kept with a place (bytes with the NUL).
+const int kPlaceTermMax = 32;
+
 struct TextPlace {
   long long size;        // the file as it was left: its size
   long long mtime;       // and its modification time
@@ -15,6 +18,7 @@ struct TextPlace {
   int encoding;          // the encoding read then
   int lineKnown;         // that line's number is known
   unsigned long line;    // and is this (0 the first)
+  char term[kPlaceTermMax];  // the last term searched for in it ("" none)
 };
 
 // The place kept for path, when the file still has the size and time given

@@ -197,13 +197,20 @@ bool MakeTerm(const char* utf8, int encoding, SearchTerm* t) {
     t->skip[b] = static_cast<unsigned char>(m - 1 - k);
     if (t->fold[k]) t->skip[b & ~0x20u] = static_cast<unsigned char>(m - 1 - k);
   }
+  // The last byte stops the scan (a skip of 0); after a miss there the term
+  // moves on as far as that byte's last place before the end allows.
+  unsigned last = t->bytes[m - 1];
+  t->shift = t->skip[last];
+  t->skip[last] = 0;
+  if (t->fold[m - 1]) t->skip[last & ~0x20u] = 0;
   return true;
 }
 
 long long SearchForward(TextSource* s, const SearchTerm* t, long long from, SearchProgress progress, void* data) {
   const int m = t->length;
-  const unsigned char last = t->bytes[m - 1];
-  const bool lastFold = t->fold[m - 1];
+  // A term must fit a piece of the window twice over (the viewer's holds
+  // hundreds of the longest).
+  if (2 * static_cast<size_t>(m) > s->windowCap) return kSearchNotFound;
   if (from < s->start) from = s->start;
   long long pos = from;
   while (pos + m <= s->size) {
@@ -211,17 +218,31 @@ long long SearchForward(TextSource* s, const SearchTerm* t, long long from, Sear
     const unsigned char* p = SourceBytes(s, pos, s->windowCap, &avail);
     if (p == NULL) return kSearchFailed;
     if (avail < static_cast<size_t>(m)) break;
-    // Horspool's scan: the byte under the term's end says how far it moves.
+    // Horspool's scan: the byte under the term's end says how far it moves;
+    // the term's own last byte stops it (three steps a turn while they
+    // cannot pass the end).
     const unsigned char* end = p + avail - m;
     const unsigned char* q = p;
+    const unsigned char* skip = t->skip;
     long long hit = -1;
     while (q <= end) {
-      unsigned c = q[m - 1];
-      if ((lastFold ? (c | 0x20) : c) == last && Matches(q, t)) {
+      const unsigned char* fast = end - 3 * m;
+      while (q <= fast) {
+        q += skip[q[m - 1]];
+        q += skip[q[m - 1]];
+        q += skip[q[m - 1]];
+        if (skip[q[m - 1]] == 0) break;
+      }
+      unsigned k = skip[q[m - 1]];
+      if (k != 0) {
+        q += k;
+        continue;
+      }
+      if (Matches(q, t)) {
         hit = pos + (q - p);
         break;
       }
-      q += t->skip[c];
+      q += t->shift;
     }
     if (hit >= 0) {
       if (OnCharacter(s, t, hit)) return hit;
@@ -239,6 +260,7 @@ long long SearchBackward(TextSource* s, const SearchTerm* t, long long before, S
   const int m = t->length;
   const unsigned char first = t->bytes[0];
   const bool firstFold = t->fold[0];
+  if (2 * static_cast<size_t>(m) > s->windowCap) return kSearchNotFound;
   long long pos = before - 1;  // the last place a hit may start
   if (pos + m > s->size) pos = s->size - m;
   const long long piece = static_cast<long long>(s->windowCap) - m;

@@ -13,7 +13,8 @@ struct SearchTerm {
   int length;
   int encoding;
   bool twoByte;                   // ISO-2022-JP: the term is JIS X 0208 pairs
-  unsigned char skip[256];        // how far the term moves on at a byte
+  unsigned char skip[256];        // how far the term moves on at a byte; 0 at its last byte
+  int shift;                      // how far it moves on after a miss there
 };
 
 // The term (UTF-8) for a text in encoding; false when it is empty, too long,

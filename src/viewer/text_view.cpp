@@ -21,8 +21,11 @@
 #include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
+#include "filer/operations_menu.h"
+#include "filer/text_entry.h"
 #include "viewer/picture_folder.h"
 #include "viewer/text_layout.h"
+#include "viewer/text_search.h"
 #include "viewer/text_place.h"
 #include "viewer/view_screen.h"
 #include "viewer/view_texts.h"
@@ -60,6 +63,10 @@ struct TextView {
   long long pageEnd;       // where the line after the page starts
   long long mtime;         // the file's, as it was opened
   int chosen;              // the encoding chosen by hand; -1: found by itself
+  char term[kPlaceTermMax];  // the last term searched for ("" none)
+  long long hit;           // where it was found last (-1: not on this page)
+  int markX0, markX1;      // the hit's glyphs on the top line
+  Uint32 searchStart, lastProgress;
 };
 
 TextView g_view;
@@ -100,6 +107,18 @@ bool GoToLine(TextView* v, unsigned long line) {
 void DrawPage(TextView* v) {
   RestoreRect(0, kAreaTop, kScreenW, kAreaH);
   for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r, true);
+  // The hit: a bar under its glyphs on the top line.
+  if (v->rows > 0 && v->hit >= v->lineStart[0] && v->hit < v->lineStart[1] && v->markX1 > v->markX0 &&
+      App.ScreenSurface != NULL) {
+    SDL_Rect bar;
+    bar.x = static_cast<Sint16>(v->markX0);
+    bar.y = static_cast<Sint16>(kTextTop + kLineHeight - 1);
+    bar.w = static_cast<Uint16>(v->markX1 - v->markX0);
+    bar.h = 2;
+    SDL_FillRect(App.ScreenSurface, &bar, SDL_MapRGB(App.ScreenSurface->format, 255, 224, 0));
+    plat::Drew(App.ScreenSurface, bar.x, bar.y, bar.w, bar.h);
+    plat::Trace("search-hit\t%lld\t%d\t%d", v->hit, v->markX0, v->markX1);
+  }
   long long text = v->src.size - v->src.start;
   int percent = text > 0 ? static_cast<int>((v->pageEnd - v->src.start) * 100 / text) : 100;
   char line[24] = "?";
@@ -140,6 +159,8 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
   }
   IndexReset(&v->index, v->src.start);
   v->chosen = -1;
+  v->hit = -1;
+  v->term[0] = '\0';
   v->lineKnown = true;
   v->baseLine = 0;
   v->topLine = 0;
@@ -313,7 +334,8 @@ bool AtLeastBack(TextView* v, unsigned long lines) {
   return true;
 }
 
-// An encoding chosen by hand is kept with the place, in the same number as
+// The last term is kept with the place, so SELECT with Right finds on in a
+// text reopened. An encoding chosen by hand is kept too, in the same number as
 // the encoding found (older place files hold only that).
 const int kPlaceByHand = 0x100;
 
@@ -322,6 +344,7 @@ const int kPlaceByHand = 0x100;
 void GoToKeptPlace(TextView* v, const char* path) {
   TextPlace place;
   if (!FindPlace(path, v->src.size, v->mtime, &place)) return;
+  snprintf(v->term, sizeof v->term, "%s", place.term);
   int encoding = place.encoding & 0xFF;
   if (encoding >= 0 && encoding < kEncodings && encoding != kEncodingUndecided) {
     v->src.encoding = encoding;
@@ -341,6 +364,7 @@ void KeepThisPlace(const TextView* v, const char* path) {
   place.encoding = v->src.encoding | (v->chosen >= 0 ? kPlaceByHand : 0);
   place.lineKnown = v->lineKnown ? 1 : 0;
   place.line = v->baseLine + v->topLine;
+  snprintf(place.term, sizeof place.term, "%s", v->term);
   KeepPlace(path, &place);
 }
 
@@ -516,6 +540,110 @@ bool NextEncoding(TextView* v, bool* moved) {
 bool TenthBack(TextView* v, bool* moved) { return JumpTenth(v, -1, moved); }
 bool TenthOn(TextView* v, bool* moved) { return JumpTenth(v, 1, moved); }
 
+// How far the search has come, on the status row once it has taken 0.3 s;
+// A stops it.
+bool SearchProgressShown(long long reached, void* data) {
+  TextView* v = static_cast<TextView*>(data);
+  Uint32 now = SDL_GetTicks();
+  if (now - v->searchStart >= 300 && now - v->lastProgress >= 150) {
+    v->lastProgress = now;
+    long long text = v->src.size - v->src.start;
+    int percent = text > 0 ? static_cast<int>((reached - v->src.start) * 100 / text) : 100;
+    char line[48];
+    snprintf(line, sizeof line, App.Language == 1 ? viewtexts::SearchingEn : viewtexts::SearchingJa, percent);
+    RestoreRow(kStatusY);
+    DrawText(kStatusX, kStatusY, line);
+    plat::Flip(App.ScreenSurface);
+  }
+  RefreshPad();
+  if (!Held(Button::A)) return true;
+  WaitRelease(Button::A);
+  return false;
+}
+
+// The x of the glyphs from `from` (a screen line's start) up to `to` on that
+// line: the line laid out as if the text ended there.
+int XBefore(TextView* v, long long from, long long to) {
+  long long size = v->src.size;
+  v->src.size = to;
+  ViewLine line;
+  long long end = from < to ? LayoutLine(&v->src, from, &line) : from;
+  v->src.size = size;
+  if (end < 0 || from >= to || line.count == 0) return 0;
+  unsigned c = line.code[line.count - 1];
+  return line.x[line.count - 1] + (c < 0x100 ? kSingleStep : kDoubleStep);
+}
+
+// The page with the hit's screen line at its top, the hit marked.
+bool ShowHit(TextView* v, long long hit, int length, bool* moved) {
+  bool inLine;
+  long long from = LineStartAt(v, hit, &inLine);
+  if (from < 0) return false;
+  for (;;) {
+    long long next = LayoutLine(&v->src, from, NULL);
+    if (next < 0) return false;
+    if (next > hit || next >= v->src.size) break;
+    from = next;
+  }
+  RebaseJumped(v, from);
+  v->topLine = 0;
+  v->lineStart[0] = from;
+  v->hit = hit;
+  v->markX0 = XBefore(v, from, hit);
+  v->markX1 = XBefore(v, from, hit + length);
+  *moved = true;
+  return LayoutPage(v);
+}
+
+// Searches for the term from the page (dir 1 on, -1 back; 0: the first
+// place from the page's top); a term not there says so, the page stays.
+bool Search(TextView* v, int dir, bool* moved) {
+  if (v->term[0] == '\0') return true;
+  SearchTerm t;
+  int encoding = v->src.encoding;
+  if (!MakeTerm(v->term, encoding, &t)) {
+    RestoreRow(kStatusY);
+    DrawText(kStatusX, kStatusY, App.Language == 1 ? viewtexts::NotFoundEn : viewtexts::NotFoundJa);
+    plat::Flip(App.ScreenSurface);
+    return true;
+  }
+  v->searchStart = v->lastProgress = SDL_GetTicks();
+  bool onPage = v->hit >= v->lineStart[0] && v->hit < v->pageEnd;
+  long long found;
+  if (dir < 0) {
+    found = SearchBackward(&v->src, &t, onPage ? v->hit : v->lineStart[0], SearchProgressShown, v);
+  } else {
+    found = SearchForward(&v->src, &t, dir > 0 && onPage ? v->hit + 1 : v->lineStart[0], SearchProgressShown, v);
+  }
+  if (found == kSearchFailed) return false;
+  if (found >= 0) return ShowHit(v, found, t.length, moved);
+  *moved = true;  // the page again, over the progress
+  if (!LayoutPage(v)) return false;
+  if (found == kSearchNotFound) {
+    DrawPage(v);
+    RestoreRow(kStatusY);
+    DrawText(kStatusX, kStatusY, App.Language == 1 ? viewtexts::NotFoundEn : viewtexts::NotFoundJa);
+    plat::Flip(App.ScreenSurface);
+    plat::Trace("search-not-found");
+    *moved = false;
+  }
+  return true;
+}
+
+// B: the term typed on ZENTORA's own entry line, then its first place from
+// the page on.
+bool AskAndSearch(TextView* v, bool* moved) {
+  const int anchor = 10;  // the entry's rows: 168 to 204
+  for (int i = 0; i < 6; ++i) RestoreRow(BlockRowY(anchor, i));
+  char buf[kNameBuf];
+  EditName(anchor, buf, App.Language);
+  *moved = true;
+  if (buf[0] == '\0' || strcmp(buf, "/") == 0) return LayoutPage(v);
+  memcpy(v->term, buf, sizeof buf);
+  v->hit = -1;
+  return Search(v, 0, moved);
+}
+
 struct Move {
   Button::Value button;
   bool (*step)(TextView*, bool*);
@@ -555,6 +683,15 @@ bool ViewText(const char* path, char* next, size_t nextCap) {
     // SELECT with Up or Down: the folder's previous or next text, asked for
     // on purpose (an arrow alone stops at either end of the text).
     if (Held(Button::Select)) {
+      // With Left or Right: the term's previous or next place.
+      int find = Held(Button::Left) ? -1 : Held(Button::Right) ? 1 : 0;
+      if (find != 0) {
+        WaitRelease(find < 0 ? Button::Left : Button::Right);
+        bool moved = false;
+        ok = Search(v, find, &moved);
+        if (ok && moved) DrawPage(v);
+        if (!ok) break;
+      }
       int step = Held(Button::Up) ? -1 : Held(Button::Down) ? 1 : 0;
       if (step != 0) {
         WaitRelease(step < 0 ? Button::Up : Button::Down);
@@ -582,6 +719,13 @@ bool ViewText(const char* path, char* next, size_t nextCap) {
       if (ok && moved) DrawPage(v);
     }
     if (!ok) break;
+    if (Held(Button::B)) {
+      WaitRelease(Button::B);
+      bool moved = false;
+      ok = AskAndSearch(v, &moved);
+      if (ok && moved) DrawPage(v);
+      if (!ok) break;
+    }
     if (Held(Button::A)) {
       WaitRelease(Button::A);
       break;

@@ -9,6 +9,8 @@ const ViewKey kViewKeys[] = {
     {kKeysText, "R", "Page Down", "a tenth of the text on"},
     {kKeysText, "SELECT + Up / Down", "Tab + arrows", "the previous / next text of the folder"},
     {kKeysText, "VOL+", "+", "the encoding: each in turn by hand, then found by itself"},
+    {kKeysText, "B", "b", "search: a term typed as a name is, found from the page on"},
+    {kKeysText, "SELECT + Left / Right", "Tab + arrows", "the term's previous / next place"},
     {kKeysPicture, "B", "b", "the next zoom level (fit, ... 1:1, fit)"},
     {kKeysPicture, "arrows", "arrows", "zoomed: pan; fitted: Left / Right the previous / next picture"},
     {kKeysBoth, "A, START", "a, Return", "back to ZENTORA"},

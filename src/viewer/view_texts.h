@@ -16,10 +16,14 @@ extern const char EmptyJa[40];
 extern const char EmptyEn[40];
 extern const char CantReadJa[40];
 extern const char CantReadEn[40];
+extern const char SearchingJa[32];
+extern const char SearchingEn[32];
+extern const char NotFoundJa[32];
+extern const char NotFoundEn[32];
 extern const char Missing[4];
-extern const char TextHelpJa[12][41];
-const int kTextHelpJaCount = 12;
-extern const char TextHelpEn[12][41];
-const int kTextHelpEnCount = 12;
+extern const char TextHelpJa[14][41];
+const int kTextHelpJaCount = 14;
+extern const char TextHelpEn[14][41];
+const int kTextHelpEnCount = 14;
 
 }  // namespace viewtexts
