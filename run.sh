@@ -36,7 +36,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "$driver" ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ] && { [ -z "$driver" ] || [ "$driver" = x11 ]; }; then
-  echo "== starting ZENTORA in a window (close it to quit; the keys are in README.md, \"Keys on a desktop\")"
+  echo "== starting ZENTORA in a window (close it to quit; the keys are in README.md, \"Buttons and keys\")"
 else
   echo "== starting ZENTORA headless (SDL_VIDEODRIVER=$driver)"
 fi

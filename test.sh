@@ -4,7 +4,8 @@
 # screenshot writers run too and leave their pictures in DIR. With
 # ZENTORA_ARM_UNITS=1 the ARM run also cross-builds the whole unit suite and
 # runs it under qemu (as CI does: .ci/run); ZENTORA_SKIP_ARM=1 leaves the ARM
-# runs out.
+# runs out. With ZENTORA_OPTIMISED=1 (CI too) a Release build without the
+# sanitizers is built and tested as well.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup_machine.sh
@@ -32,4 +33,24 @@ if [ -n "${ZENTORA_SHOTS:-}" ]; then
 fi
 # Every test that did not run, with the reason it gave.
 /usr/bin/python3 "$SRC/tools/skipped_tests.py" ctest-results.xml || status=1
+
+# ZENTORA_OPTIMISED=1 (CI sets it) builds a Release configuration, without
+# the sanitizers, with the tests, and runs them too: what only the optimiser
+# shows (a warning -Werror stops the build on, code that behaves otherwise
+# at -O3) shows there. The ARM runs and the fuzz smoke build their own
+# programs whatever this build is, so they run in the sanitized pass only.
+if [ "${ZENTORA_OPTIMISED:-}" = 1 ]; then
+  cd "$SRC"
+  OPT=$BUILD-release
+  echo "== building ($OPT, Release, no sanitizers)"
+  cmake -S . -B "$OPT" -DZENTORA_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release > "$OPT.cmake.log" 2>&1 \
+    || { cat "$OPT.cmake.log"; exit 1; }
+  env -u ZENTORA_SHOTS cmake --build "$OPT" -j"$(nproc)" > "$OPT.build.log" 2>&1 || { tail -60 "$OPT.build.log"; exit 1; }
+  echo "== running the tests on the Release build"
+  cd "$OPT"
+  rm -f ctest-results.xml
+  ctest --output-on-failure -j"$(nproc)" --timeout 1500 --output-junit "$PWD/ctest-results.xml" \
+    -E '^(arm_test|console_build_test|fuzz_smoke_test)$' || status=$?
+  /usr/bin/python3 "$SRC/tools/skipped_tests.py" ctest-results.xml || status=1
+fi
 exit $status

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "fuzz_support.h"
-#include "launcher/open_file.h"
+#include "launch/open_file.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

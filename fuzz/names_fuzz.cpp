@@ -12,7 +12,7 @@
 #include "app/context.h"
 #include "fuzz_support.h"
 #include "launcher/program_scan.h"
-#include "launcher/skins.h"
+#include "display/skins.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Limits from the first bytes, so refusals for size are reached too.

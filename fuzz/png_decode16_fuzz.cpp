@@ -10,8 +10,8 @@
 #include <SDL/SDL_image.h>
 #include <zlib.h>
 
-#include "display/png_check.h"
-#include "display/png_decode16.h"
+#include "display/png/png_check.h"
+#include "display/png/png_decode16.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SDL_Surface* screens[2];

@@ -11,7 +11,7 @@
 
 #include <SDL/SDL.h>
 
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 #include "viewer/picture_exif.h"
 #include "viewer/picture_header.h"
 #include "viewer/picture_jpeg.h"

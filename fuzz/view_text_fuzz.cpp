@@ -20,7 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> window(cap);
   TextSource src;
   if (!OpenSource(&src, -1, text, n, window.data(), cap)) abort();
-  if (src.start != 0 && src.start != 3) abort();
+  if (src.start != 0 && src.start != 2 && src.start != 3) abort();
+  // Every other input is read in an encoding chosen by hand, as VOL+ does.
+  int chosen = data[0] / 61;
+  if (chosen > 0 && (chosen - 1) * 2 + (data[0] & 1) < kEncodings) {
+    int e = (chosen - 1) * 2 + (data[0] & 1);
+    if (e != kEncodingUndecided) src.encoding = e;
+  }
   static LineIndex index;
   IndexReset(&index, src.start);
   std::vector<long long> starts;

@@ -78,4 +78,16 @@ inline int CursorY(const std::vector<std::string>& lines) {
   return y;
 }
 
+// Whether the trace shows path deleted: unlinked under its own name, or
+// under the name it was renamed to last (a move puts its source aside first).
+inline bool Deleted(const std::vector<std::string>& lines, const std::string& path) {
+  std::string name = path;
+  for (const std::string& l : lines) {
+    std::vector<std::string> f = Split(l);
+    if (f[0] == "rename" && f.size() == 3 && harness::Unescape(f[1]) == name) name = harness::Unescape(f[2]);
+    if (f[0] == "unlink" && f.size() == 2 && harness::Unescape(f[1]) == name) return true;
+  }
+  return false;
+}
+
 }  // namespace filer_replay

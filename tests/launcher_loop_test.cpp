@@ -16,8 +16,8 @@
 #include "app/context.h"
 #include "display/messages.h"
 #include "display/sjis.h"
+#include "display/skins.h"
 #include "launcher/launcher_loop.h"
-#include "launcher/skins.h"
 #include "platform/platform.h"
 #include "harness.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/context.h"
 #include "harness.h"
-#include "launcher/open_file.h"
+#include "launch/open_file.h"
 #include "platform/platform.h"
 
 namespace {

@@ -26,6 +26,11 @@ TEST(PadScript, LinesParseToTheirStateCountOrRefusal) {
       {"  Left+Right\t2 \r\n", K::State, (1u << 2) | (1u << 6), 2},
       {"VolUp+Help+18", K::State, (1u << 16) | (1u << 17) | (1u << 18), 1},
       {"0", K::State, 1u, 1},
+      // The shoulders as printed: R is ZENTORA's name for 10, the left one.
+      {"R", K::State, 1u << 10, 1},
+      {"L", K::State, 1u << 10, 1},
+      {"ShoulderR", K::State, 1u << 11, 1},
+      {"X+Y", K::State, (1u << 14) | (1u << 15), 1},
       {"", K::Skip, 0, 0},
       {"   # a comment", K::Skip, 0, 0},
       {"19", K::Bad, 0, 0},      // no button 19

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "filer/paste.h"
+#include "filer_replay.h"
 #include "ops_fixture.h"
 
 namespace {
@@ -236,7 +237,7 @@ Ending EndingOf(const std::vector<std::string>& t, const std::string& source) {
   Ending e;
   std::vector<std::string> row3 = harness::TextsAt(t, 30, BlockY(kAnchor, 3));
   e.message = row3.empty() ? "" : row3.back();
-  e.unlinked = !harness::Grep(t, "unlink\t" + source).empty();
+  e.unlinked = filer_replay::Deleted(t, source);
   e.heldAfterFlip = false;
   for (size_t i = 1; i < t.size(); ++i) {
     if (t[i] == "delay\t2500") e.heldAfterFlip = t[i - 1] == "flip";

@@ -79,6 +79,15 @@ class PasteMutation : public ::testing::Test {
     }
     return out;
   }
+  // The paste's own hidden names left in the root, if any.
+  std::string Hidden() {
+    std::string out;
+    for (const auto& e : std::filesystem::directory_iterator(run_.root)) {
+      std::string name = e.path().filename().string();
+      if (name.rfind(".zentora-", 0) == 0) out += name + " ";
+    }
+    return out;
+  }
   static bool Shows(const std::vector<std::string>& t, const std::string& text) {
     for (const std::string& l : harness::Grep(t, "text\t")) {
       if (l.size() > text.size() && l.compare(l.size() - text.size() - 1, std::string::npos, "\t" + text) == 0) {
@@ -113,7 +122,7 @@ TEST_F(PasteMutation, SourceRewrittenDuringTheCopy) {
           SCOPED_TRACE((move ? "move, " : "copy, ") + how);
           Fresh();
           std::vector<std::string> t = Play(move, how);
-          EXPECT_TRUE(harness::Grep(t, "unlink\t/a.bin").empty()) << "the source was deleted";
+          EXPECT_FALSE(filer_replay::Deleted(t, "/a.bin")) << "the source was deleted";
           EXPECT_TRUE(harness::ReadFile(run_.root + "/a.bin") == std::string(bytes_.size(), 'N'))
               << "the source does not hold what the other program wrote";
           EXPECT_TRUE(Dir().empty()) << "a copy or a temporary file was left: " << Dir().begin()->first;
@@ -177,7 +186,8 @@ TEST_F(PasteMutation, UnchangedSourceIsMovedAndCopied) {
       EXPECT_EQ(Dir().size(), 1u);
       struct stat st;
       EXPECT_EQ(lstat((run_.root + "/a.bin").c_str(), &st) == 0, !move);
-      EXPECT_EQ(harness::Grep(t, "unlink\t/a.bin").size(), move ? 1u : 0u);
+      EXPECT_EQ(filer_replay::Deleted(t, "/a.bin"), move);
+      EXPECT_EQ(Hidden(), "") << "a name was left beside the source";
     }
   }
 }
@@ -194,13 +204,50 @@ TEST_F(PasteMutation, RewriteOnACoarseClockKeepsTheSource) {
         SCOPED_TRACE(how);
         Fresh();
         std::vector<std::string> t = Play(true, how);
-        EXPECT_TRUE(harness::Grep(t, "unlink\t/a.bin").empty()) << "the source was deleted";
+        EXPECT_FALSE(filer_replay::Deleted(t, "/a.bin")) << "the source was deleted";
         EXPECT_TRUE(harness::ReadFile(run_.root + "/a.bin") == std::string(bytes_.size(), 'N'))
             << "the source does not hold what the other program wrote";
         EXPECT_TRUE(Dir().empty()) << "a copy or a temporary file was left: " << Dir().begin()->first;
         EXPECT_TRUE(Shows(t, Msg(1, MsgCantMove)));
       }
     }
+  }
+}
+
+// Another program writing at the move's last instant, or holding the source
+// open for writing all along: the move never deletes a source that may hold
+// bytes the copy lacks. Where the writer already had it open, the read lease
+// is refused and nothing is copied; where no lease is had, the source's
+// name is taken away before its bytes are compared with the copy's.
+TEST_F(PasteMutation, WriterAtTheLastInstantKeepsTheSource) {
+  std::string tail = bytes_;
+  tail.replace(tail.size() - 100, 16, std::string(16, 'N'));
+  const std::string all(bytes_.size(), 'N');
+  struct Case {
+    const char* how;
+    const std::string* source;  // what the source holds afterwards
+  };
+  const Case cases[] = {
+      {"inplace,at-unlink", &all},
+      {"inplace,at-unlink,no-lease", &all},
+      {"tail,at-unlink,no-lease,keep-times,coarse-times", &tail},
+      // Only a comparison of every byte sees a change this close to the end.
+      {"tail,inplace,late,no-lease,keep-times,coarse-times", &tail},
+      {"hold", &bytes_},
+      {"hold,at-unlink", &bytes_},
+      {"hold,at-unlink,no-lease", &all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Fresh();
+    std::vector<std::string> t = Play(true, c.how);
+    EXPECT_FALSE(filer_replay::Deleted(t, "/a.bin")) << "the source was deleted";
+    EXPECT_TRUE(harness::ReadFile(run_.root + "/a.bin") == *c.source) << "the source does not hold what was written";
+    EXPECT_TRUE(Dir().empty()) << "a copy or a temporary file was left: " << Dir().begin()->first;
+    EXPECT_EQ(Hidden(), "") << "a name was left beside the source";
+    EXPECT_TRUE(Shows(t, Msg(1, MsgCantMove)));
+    EXPECT_NE(LastStatus(t).find("MODE:" + Msg(1, MsgMove)), std::string::npos)
+        << "the clipboard no longer holds the source: " << LastStatus(t);
   }
 }
 

@@ -11,6 +11,13 @@
  *               touch -r or a tool that keeps times does;
  *   early       ... after the first bytes were read from it;
  *   late        ... at the fsync of the copy, once every byte was copied;
+ *   at-unlink   ... just before ZENTORA takes the source's name away (its
+ *               unlink, or a rename of it), through its name;
+ *   hold        the source is opened for writing (and kept open) as soon as
+ *               ZENTORA opens it; with at-unlink the bytes go through that
+ *               descriptor, as a program that had it open all along writes;
+ *   tail        the rewrite changes only 16 bytes, 100 bytes before the end
+ *               (a check of the first bytes alone does not see it);
  *   rename-lies the rename of the paste's temporary file says it was done
  *               and does nothing;
  *   rename-replaced  the rename is done, then another file of the same size
@@ -43,6 +50,7 @@
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
 static int g_sourceFd = -1;
+static int g_holdFd = -1;
 static int g_done = 0;
 static int g_busy = 0;
 
@@ -80,12 +88,20 @@ static void mutate(void) {
   g_busy = 1;
   const char* file = getenv("ZENTORA_MUTATE_FILE");
   struct stat before;
-  if (stat(file, &before) != 0) abort();
+  if (g_holdFd >= 0 ? fstat(g_holdFd, &before) != 0 : stat(file, &before) != 0) abort();
   int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))next("open");
-  int fd = real_open(file, O_WRONLY | (has("truncate") ? O_TRUNC : 0));
+  int fd = g_holdFd >= 0 ? g_holdFd : real_open(file, O_WRONLY | (has("truncate") ? O_TRUNC : 0));
   if (fd < 0) abort();
-  fill(fd, (long long)before.st_size, 'N');
-  if (fsync(fd) != 0 || close(fd) != 0) abort();
+  if (has("tail")) {
+    char block[16];
+    memset(block, 'N', sizeof block);
+    if (before.st_size < 116 || pwrite(fd, block, sizeof block, (off_t)before.st_size - 100) != (ssize_t)sizeof block) {
+      abort();
+    }
+  } else {
+    fill(fd, (long long)before.st_size, 'N');
+  }
+  if (fsync(fd) != 0 || (fd != g_holdFd && close(fd) != 0)) abort();
   if (has("keep-times")) {
     struct timespec times[2] = {before.st_atim, before.st_mtim};
     if (utimensat(AT_FDCWD, file, times, 0) != 0) abort();
@@ -96,8 +112,26 @@ static void mutate(void) {
 static int mutating(void) { return !g_busy && (has("inplace") || has("truncate")); }
 
 static int opened(const char* path, int flags, int fd) {
-  if (fd >= 0 && !g_busy && (flags & O_ACCMODE) == O_RDONLY && is_source(path)) g_sourceFd = fd;
+  if (fd >= 0 && !g_busy && (flags & O_ACCMODE) == O_RDONLY && is_source(path)) {
+    g_sourceFd = fd;
+    if (has("hold") && g_holdFd < 0) {
+      int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))next("open");
+      g_holdFd = real_open(path, O_WRONLY);
+      if (g_holdFd < 0) abort();
+    }
+  }
   return fd;
+}
+
+/* ZENTORA is about to take the source's name away. */
+static void name_going(const char* path) {
+  if (!g_busy && has("at-unlink") && is_source(path)) mutate();
+}
+
+int unlink(const char* path) {
+  name_going(path);
+  int (*real)(const char*) = (int (*)(const char*))next("unlink");
+  return real(path);
 }
 
 #define OPEN_BODY(name, ...)                                              \
@@ -164,6 +198,7 @@ static void save_over(const char* to) {
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   if (is_temp(from) && has("rename-lies")) return 0;
+  name_going(from);
   int (*real)(int, const char*, int, const char*, unsigned) =
       (int (*)(int, const char*, int, const char*, unsigned))next("renameat2");
   int rc = real(fromDir, from, toDir, to, flags);
@@ -173,6 +208,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 
 int rename(const char* from, const char* to) {
   if (!g_busy && is_temp(from) && has("rename-lies")) return 0;
+  name_going(from);
   int (*real)(const char*, const char*) = (int (*)(const char*, const char*))next("rename");
   int rc = real(from, to);
   if (rc == 0 && !g_busy && is_temp(from) && has("rename-replaced")) save_over(to);

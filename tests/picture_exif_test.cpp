@@ -44,9 +44,10 @@ struct Entry {
 // before it), the entries, then `cut` bytes taken off the end.
 Bytes Body(bool big, const std::vector<Entry>& entries, unsigned long dirOffset = 8, unsigned claimed = ~0u,
            size_t cut = 0) {
-  Bytes b;
-  const std::string sig("Exif\0\0", 6);
-  b.insert(b.end(), sig.begin(), sig.end());
+  // Built from the signature rather than inserted into an empty vector:
+  // GCC 12's optimiser takes that insert for an overflow (stringop-overflow).
+  static const unsigned char kSig[] = {'E', 'x', 'i', 'f', 0, 0};
+  Bytes b(kSig, kSig + sizeof kSig);
   b.push_back(big ? 'M' : 'I');
   b.push_back(big ? 'M' : 'I');
   Put16(&b, 42, big);

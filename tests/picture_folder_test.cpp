@@ -1,16 +1,20 @@
 // Left and Right in the fit view: the neighbours of a picture among the
-// pictures of its folder, by name, byte by byte.
+// pictures of its folder, in the order ZENTORA lists them; a text's among
+// the texts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform_state.h"
 #include "viewer/picture_folder.h"
-#include "viewer/picture_view.h"
 
 namespace {
 
@@ -39,30 +43,70 @@ class PictureFolder : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(PictureFolder, NeighboursByName) {
-  // Byte order: capitals first. The pictures: B.PNG a.jpg e.bmp f.jpeg g.Gif link.png.
-  struct Case {
-    const char* path;
-    const char* previous;
-    const char* next;
-    int index, count;
-  };
-  const Case cases[] = {
-      {"/photos/B.PNG", "", "/photos/a.jpg", 1, 6},
-      {"/photos/a.jpg", "/photos/B.PNG", "/photos/e.bmp", 2, 6},
-      {"/photos/e.bmp", "/photos/a.jpg", "/photos/f.jpeg", 3, 6},
-      {"/photos/link.png", "/photos/g.Gif", "", 6, 6},
-      // Shown but no longer there, or hidden: placed among the others.
-      {"/photos/b.jpg", "/photos/a.jpg", "/photos/e.bmp", 3, 7},
-      {"/photos/.hidden.jpg", "", "/photos/B.PNG", 1, 7},
-  };
-  for (const Case& c : cases) {
+// The folder's own order, as ZENTORA's filer lists it (readdir), not the
+// names' order.
+std::vector<std::string> FolderOrder(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (struct dirent* e = d != nullptr ? readdir(d) : nullptr) names.push_back(e->d_name);
+  if (d != nullptr) closedir(d);
+  return names;
+}
+
+TEST_F(PictureFolder, NeighboursInTheFolderOrder) {
+  // More pictures, made out of name order, so the folder's order is not the
+  // names' (this file system's order is checked to differ below).
+  for (const char* name : {"m.png", "k.jpg", "z.gif", "h.png"}) std::ofstream(root_ + "/photos/" + name) << "x";
+  std::vector<std::string> pictures;
+  for (const std::string& n : FolderOrder(root_ + "/photos")) {
+    if (n[0] != '.' && IsPictureName(n.c_str()) && n != "d.gif") pictures.push_back("/photos/" + n);
+  }
+  ASSERT_EQ(pictures.size(), 10u);
+  std::vector<std::string> sorted = pictures;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_NE(pictures, sorted) << "this folder lists its entries by name: the order cannot be told apart";
+  const int count = static_cast<int>(pictures.size());
+  for (int i = 0; i < count; ++i) {
     PictureNeighbours n;
-    FindPictureNeighbours(c.path, &n);
-    EXPECT_STREQ(n.previous, c.previous) << c.path;
-    EXPECT_STREQ(n.next, c.next) << c.path;
-    EXPECT_EQ(n.index, c.index) << c.path;
-    EXPECT_EQ(n.count, c.count) << c.path;
+    FindPictureNeighbours(pictures[i].c_str(), &n);
+    EXPECT_EQ(n.previous, i > 0 ? pictures[i - 1] : "") << pictures[i];
+    EXPECT_EQ(n.next, i + 1 < count ? pictures[i + 1] : "") << pictures[i];
+    EXPECT_EQ(n.index, i + 1) << pictures[i];
+    EXPECT_EQ(n.count, count) << pictures[i];
+  }
+  // Shown but no longer there: after the others.
+  PictureNeighbours n;
+  FindPictureNeighbours("/photos/gone.jpg", &n);
+  EXPECT_EQ(n.previous, pictures.back());
+  EXPECT_STREQ(n.next, "");
+  EXPECT_EQ(n.index, count + 1);
+  EXPECT_EQ(n.count, count + 1);
+  // A hidden picture opened from the filer has its place among them there.
+  std::vector<std::string> all;
+  for (const std::string& e : FolderOrder(root_ + "/photos"))
+    if (e == ".hidden.jpg" || (e[0] != '.' && IsPictureName(e.c_str()) && e != "d.gif")) all.push_back(e);
+  int at = static_cast<int>(std::find(all.begin(), all.end(), ".hidden.jpg") - all.begin());
+  FindPictureNeighbours("/photos/.hidden.jpg", &n);
+  EXPECT_EQ(n.index, at + 1);
+  EXPECT_EQ(n.count, count + 1);
+  EXPECT_EQ(n.previous, at > 0 ? pictures[at - 1] : "");
+  EXPECT_EQ(n.next, at < count ? pictures[at] : "");
+}
+
+// The texts browse among the texts: the extensions ZENTORA's associations
+// hand the viewer as texts, not pictures nor other files.
+TEST_F(PictureFolder, TextsAmongTexts) {
+  for (const char* name : {"notes.TXT", "run.log", "x.ini", "y.cfg", "read.md", "prog.gpe", "t.text"})
+    std::ofstream(root_ + "/photos/" + name) << "x";
+  std::vector<std::string> texts;
+  for (const std::string& n : FolderOrder(root_ + "/photos"))
+    if (n[0] != '.' && IsTextName(n.c_str())) texts.push_back("/photos/" + n);
+  ASSERT_EQ(texts.size(), 6u);  // c.txt and the five above
+  for (size_t i = 0; i < texts.size(); ++i) {
+    PictureNeighbours n;
+    FindNeighbours(texts[i].c_str(), kBrowseTexts, &n);
+    EXPECT_EQ(n.previous, i > 0 ? texts[i - 1] : "") << texts[i];
+    EXPECT_EQ(n.next, i + 1 < texts.size() ? texts[i + 1] : "") << texts[i];
   }
 }
 
@@ -71,9 +115,8 @@ TEST_F(PictureFolder, RootAndMissingFolders) {
   std::ofstream(root_ + "/zz.gif") << "x";
   PictureNeighbours n;
   FindPictureNeighbours("/top.png", &n);
-  EXPECT_STREQ(n.previous, "");
-  EXPECT_STREQ(n.next, "/zz.gif");  // not "//zz.gif"
   EXPECT_EQ(n.count, 2);
+  EXPECT_STREQ(n.index == 1 ? n.next : n.previous, "/zz.gif");  // not "//zz.gif"
   // A folder that is gone: the picture alone, no neighbours.
   FindPictureNeighbours("/gone/x.png", &n);
   EXPECT_STREQ(n.previous, "");
@@ -95,8 +138,8 @@ TEST_F(PictureFolder, TooLongNeighbourIsPassedOver) {
   std::ofstream(root_ + deep + "/" + longName) << "x";
   std::ofstream(root_ + deep + "/z.png") << "x";
   PictureNeighbours n;
-  FindPictureNeighbours((deep + "/a.png").c_str(), &n);
-  EXPECT_EQ(n.next, deep + "/z.png");
+  FindPictureNeighbours((deep + "/a.png").c_str(), &n);  // not there: after the others
+  EXPECT_EQ(n.previous, deep + "/z.png");
   EXPECT_EQ(n.count, 2);
 }
 

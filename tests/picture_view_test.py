@@ -449,20 +449,34 @@ for passes, pans in ((17, 1), (18, 2), (30, 4)):
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")
 check(shown(v.trace) == ["fit 128 96 64 48", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
 
-# --- Browsing a folder by name with Left and Right in the fit view: only
-# pictures (not the text, not a folder named like a picture, not a dot
-# file), stopping at either end; a broken one says so and browsing goes on.
-v.put("c.gif", "broken.gif")
-v.put("d.bmp", "rgb24.bmp")
-v.put(".e.png", "rgb.png")
-open(os.path.join(v.folder, "c.txt"), "w").write("text\n")
-os.mkdir(os.path.join(v.folder, "cc.png"))
-v.start("b.jpg", "Right\n-\nRight\n-\nRight\n-\nLeft\n-\nLeft\n-\nLeft\n-\nLeft\n-\nHelp\n-\nA\n-\n")
+# --- Browsing a folder with Left and Right in the fit view, in the folder's
+# own order as ZENTORA lists it: only pictures (not the text, not a folder
+# named like a picture, not a dot file), stopping at either end; a broken one
+# says so and browsing goes on.
+browse = os.path.join(v.folder, "browse")
+os.makedirs(browse)
+for name, source in (("c.gif", "broken.gif"), ("a.png", "rgb.png"), ("d.bmp", "rgb24.bmp"), ("b.jpg", "large.jpg"),
+                     (".e.png", "rgb.png")):
+    shutil.copy(os.path.join(FILES, source), os.path.join(browse, name))
+open(os.path.join(browse, "c.txt"), "w").write("text\n")
+os.mkdir(os.path.join(browse, "cc.png"))
+order = [n for n in os.listdir(browse) if n[0] != "." and n[-4:] in (".png", ".jpg", ".gif", ".bmp")
+         and not os.path.isdir(os.path.join(browse, n))]
+check(order != sorted(order), "browsing: this folder lists by name (%r): the order cannot be told apart" % order)
+steps = [1, 1, 1, -1, -1, -1, -1]
+at, want = order.index("b.jpg"), ["b.jpg"]
+for step in steps:
+    if 0 <= at + step < len(order):
+        at += step
+        want.append(order[at])
+v.start("browse/b.jpg", "".join(("Right" if s > 0 else "Left") + "\n-\n" for s in steps) + "Help\n-\nA\n-\n")
 paths = [f[0] for f in fields(v.trace, "picture")]
-check(paths == ["/mnt/sd/photos/" + n for n in ("b.jpg", "c.gif", "d.bmp", "c.gif", "b.jpg", "a.png")],
-      "browsing: %s" % paths)
-check(fields(v.trace, "picture-failed") == [["header"], ["header"]], "browsing: broken c.gif not told")
-check("64x48 PNG 1/4 FIT" in texts(v.trace), "browsing: help's line %s" % texts(v.trace)[-3:])
+check(paths == ["/mnt/sd/photos/browse/" + n for n in want], "browsing: %s, %s wanted" % (paths, want))
+check(fields(v.trace, "picture-failed") == [["header"]] * want.count("c.gif"), "browsing: broken c.gif not told")
+info = {"a.png": "64x48 PNG", "d.bmp": "64x48 BMP", "b.jpg": "2048x1536 JPEG"}
+if want[-1] in info:
+    line = "%s %d/%d FIT" % (info[want[-1]], order.index(want[-1]) + 1, len(order))
+    check(line in texts(v.trace), "browsing: help's line %s, %s wanted" % (texts(v.trace)[-3:], line))
 check(ended(v), "browsing: did not end")
 # START ends too.
 v.start("a.png", "Start\n-\nB\n-\n")

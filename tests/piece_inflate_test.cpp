@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/piece_inflate.h"
+#include "display/png/piece_inflate.h"
 
 namespace {
 

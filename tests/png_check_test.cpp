@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 #include "png_bytes.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/png_decode16.h"
-#include "display/png_load.h"
+#include "display/png/png_decode16.h"
+#include "display/png/png_load.h"
 #include "harness.h"
 #include "png_bytes.h"
 

@@ -13,8 +13,8 @@
 #include "app/context.h"
 #include "app/settings.h"
 #include "display/restore.h"
+#include "display/skins.h"
 #include "harness.h"
-#include "launcher/skins.h"
 
 namespace {
 

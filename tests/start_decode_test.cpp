@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -19,10 +20,10 @@
 
 #include "app/context.h"
 #include "display/font_atlas.h"
+#include "display/skins.h"
 #include "display/text.h"
 #include "display/texts.h"
 #include "harness.h"
-#include "launcher/skins.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ const int kStartRows = 12 * kCellH;  // every cell up to the last katakana
 
 void Put32(Bytes* b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b->push_back(static_cast<unsigned char>(v >> s));
+}
+
+uint32_t PngBe32ForTest(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 void Chunk(Bytes* png, const char* type, const Bytes& data) {
@@ -772,6 +777,252 @@ TEST_F(StartDecode, AtlasTooBigToHoldIsCheckedBeforeItStreams) {
     } else {
       EXPECT_STRNE(SDL_GetError(), "");
     }
+  }
+}
+
+// Scan lines filtered row by row: row y with filters[y].
+Bytes FilteredRows(const std::vector<Bytes>& rows, const std::vector<int>& filters) {
+  Bytes raw;
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const std::vector<Bytes> pair = {y > 0 ? rows[y - 1] : Bytes(rows[y].size(), 0), rows[y]};
+    const Bytes two = Filtered(pair, filters[y]);
+    raw.insert(raw.end(), two.begin() + static_cast<long>(two.size() / 2), two.end());
+  }
+  return raw;
+}
+
+// The chunks of a PNG, in order.
+std::vector<std::pair<std::string, Bytes>> ChunksOf(const Bytes& png) {
+  std::vector<std::pair<std::string, Bytes>> out;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t len = static_cast<size_t>(png[at]) << 24 | static_cast<size_t>(png[at + 1]) << 16 |
+                       static_cast<size_t>(png[at + 2]) << 8 | png[at + 3];
+    out.emplace_back(std::string(png.begin() + static_cast<long>(at + 4), png.begin() + static_cast<long>(at + 8)),
+                     Bytes(png.begin() + static_cast<long>(at + 8), png.begin() + static_cast<long>(at + 8 + len)));
+    at += 12 + len;
+  }
+  return out;
+}
+
+// A zlib stream of h scan lines of rowBytes zero bytes (filter 0), made a
+// row at a time: pictures whose raw rows would take hundreds of MB.
+Bytes CompressedZeroRows(int h, size_t rowBytes) {
+  z_stream z;
+  memset(&z, 0, sizeof z);
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  const Bytes row(rowBytes + 1, 0);
+  Bytes out, piece(1 << 16);
+  for (int y = 0; y < h; ++y) {
+    z.next_in = const_cast<unsigned char*>(row.data());
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == h ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      deflate(&z, flush);
+      out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// A PNG with n empty IDAT chunks after its image data.
+Bytes WithEmptyDataChunks(const Bytes& png, size_t n) {
+  Bytes empty;
+  Chunk(&empty, "IDAT", {});
+  Bytes out(png.begin(), png.end() - 12);
+  out.reserve(png.size() + n * empty.size());
+  for (size_t i = 0; i < n; ++i) out.insert(out.end(), empty.begin(), empty.end());
+  out.insert(out.end(), png.end() - 12, png.end());
+  return out;
+}
+
+// What the program says on stderr meanwhile.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    fflush(stderr);
+    file_ = tmpfile();
+    saved_ = dup(2);
+    dup2(fileno(file_), 2);
+  }
+  std::string Text() {
+    fflush(stderr);
+    std::string s;
+    rewind(file_);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
+    return s;
+  }
+  ~StderrCapture() {
+    fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    fclose(file_);
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// font.dat files made to hurt: each is loaded (or refused, with why) and
+// must show what its case says, never a write outside the atlas (the
+// sanitizer build runs this), nor more memory or work than an atlas needs.
+TEST_F(StartDecode, CraftedAtlasFiles) {
+  // An indexed 2-bit atlas of 20 rows of cells and 5 lines of a 21st, with
+  // copies of two cells in glYF: one in the first row of cells, one in the
+  // cut last row (its lines below the picture zero).
+  const int hCut = 13 * 20 + 5;
+  const std::vector<Bytes> cutRows = AtlasRows(hCut);
+  const std::vector<Bytes> cutPacked = Packed(cutRows, 2);
+  const Flushed cutData = CompressInBlocks(Filtered(cutPacked, 0), cutPacked[0].size() + 1, hCut, 13);
+  const int cutCells[2] = {5, 20 * 32 + 7};
+  Bytes copies = {0, 2};
+  for (int cell : cutCells) {
+    copies.push_back(static_cast<unsigned char>(cell >> 8));
+    copies.push_back(static_cast<unsigned char>(cell));
+    for (int y = 13 * (cell / 32); y < 13 * (cell / 32) + 13; ++y) {
+      for (int k = 0; k < 3; ++k) copies.push_back(y < hCut ? cutPacked[y][3 * (cell % 32) + k] : 0);
+    }
+  }
+  const Bytes cutCellPng = MakePng(384, hCut, 2, 3, 0, kPalette, cutData.idat,
+                                   {{"ceLL", SumsIndex(hCut, 2, cutData.idat, cutData.offsets, 1 << 30)},
+                                    {"glYF", copies}});
+
+  // The shipped font.dat with its image data over IDAT chunks of 4000 bytes
+  // (the index's sums made for them): the glYF chunk lies before them.
+  const Bytes shipped = ReadBytes(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat");
+  Bytes shippedData, shippedCells, shippedPalette, shippedOffsets;
+  for (const auto& c : ChunksOf(shipped)) {
+    if (c.first == "IDAT") shippedData.insert(shippedData.end(), c.second.begin(), c.second.end());
+    if (c.first == "glYF") shippedCells = c.second;
+    if (c.first == "PLTE") shippedPalette = c.second;
+    if (c.first == "ceLL") shippedOffsets.assign(c.second.begin() + 10, c.second.end());
+  }
+  const Bytes splitIndex = SumsIndex(13 * 218, 2, shippedData, shippedOffsets, 4000);
+  const Bytes splitPng = MakePng(384, 13 * 218, 2, 3, 0, shippedPalette, shippedData,
+                                 {{"ceLL", splitIndex}, {"glYF", shippedCells}}, 4000);
+
+  // 30 rows of cells; every line but a row of cells' first reads the line
+  // above (filter Up), and so do the first lines of rows of cells 21 and 25.
+  // Row of cells 20 is damaged (an invalid deflate block where it starts).
+  const int hUp = 13 * 30;
+  const std::vector<Bytes> upRows = AtlasRows(hUp);
+  const std::vector<Bytes> upPacked = Packed(upRows, 2);
+  std::vector<int> filters(hUp, 2);
+  for (int b = 0; b < 30; ++b) filters[13 * b] = b == 21 || b == 25 ? 2 : 0;
+  const Flushed upData = CompressInBlocks(FilteredRows(upPacked, filters), upPacked[0].size() + 1, hUp, 13);
+  Bytes upIdat = upData.idat;
+  upIdat[PngBe32ForTest(upData.offsets.data() + 4 * 20)] = 0x07;
+  const Bytes failedUpPng = MakePng(384, hUp, 2, 3, 0, kPalette, upIdat,
+                                    {{"ceLL", SumsIndex(hUp, 2, upIdat, upData.offsets, 1 << 30)}});
+
+  // A small atlas of the real width, for chunks added after its data.
+  const Bytes small = MakePng(384, 13 * 13, 8, 3, 0, kPalette, Compress(Filtered(AtlasRows(13 * 13), 0)));
+
+  struct Case {
+    const char* what;
+    std::function<Bytes()> make;
+    const char* refusal;  // a part of the reason it is refused, or nullptr: it loads
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"a copied cell in the cut last row of cells", [&] { return cutCellPng; }, nullptr,
+       [&] {
+         // The copy is used before its row is decoded, within the picture.
+         EXPECT_EQ(AtlasRowsReady(App.FontAtlas), kStartRows);
+         EXPECT_TRUE(AtlasCellReady(App.FontAtlas, cutCells[1]));
+         for (int y = 260; y < hCut; ++y) {
+           const Uint8* p = static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch;
+           EXPECT_EQ(memcmp(p + 12 * 7, cutRows[y].data() + 12 * 7, 12), 0) << "line " << y;
+         }
+       }},
+      {"glYF before image data split over chunks", [&] { return splitPng; }, nullptr,
+       [&] {
+         // Every copied cell below the start rows is drawn from its copy,
+         // and is the shipped atlas's cell.
+         SDL_Surface* whole = IMG_Load(std::string(std::string(ZENTORA_SOURCE_DIR) + "/data/font.dat").c_str());
+         ASSERT_NE(whole, nullptr);
+         const int count = shippedCells[0] << 8 | shippedCells[1];
+         int later = 0;
+         for (int i = 0; i < count; ++i) {
+           const int cell = shippedCells[2 + 41 * i] << 8 | shippedCells[3 + 41 * i];
+           if (cell / 32 * 13 < kStartRows) continue;
+           ++later;
+           EXPECT_TRUE(AtlasCellReady(App.FontAtlas, cell)) << "cell " << cell;
+           for (int y = cell / 32 * 13; y < cell / 32 * 13 + 13; ++y) {
+             ASSERT_EQ(memcmp(static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch + cell % 32 * 12,
+                              static_cast<Uint8*>(whole->pixels) + y * whole->pitch + cell % 32 * 12, 12),
+                       0)
+                 << "cell " << cell << " line " << y;
+           }
+         }
+         EXPECT_GT(later, 10);
+         SDL_FreeSurface(whole);
+       }},
+      {"a damaged row of cells, the next starting with filter Up", [&] { return failedUpPng; }, nullptr,
+       [&] {
+         StderrCapture err;
+         for (int i = 0; i < 3; ++i) DecodeAtlasRows(App.FontAtlas, 21 * kCellH, 22 * kCellH);
+         DecodeAtlasRows(App.FontAtlas, 25 * kCellH, 26 * kCellH);
+         int calls = 0;
+         while (DecodeSomeAtlasRows()) ASSERT_LT(++calls, 100);
+         EXPECT_EQ(AtlasRowsReady(App.FontAtlas), INT_MAX);
+         // Row of cells 20 failed, and 21 with it (its first line is lost);
+         // each said once. Every other row is the picture's.
+         const std::string said = err.Text();
+         EXPECT_EQ(Count(said, "damaged image data"), 2U) << said;
+         for (int y = 0; y < hUp; ++y) {
+           if (y / kCellH == 20 || y / kCellH == 21) {
+             ASSERT_TRUE(RowIsZero(y)) << "row " << y;
+           } else {
+             ASSERT_EQ(memcmp(static_cast<Uint8*>(App.FontAtlas->pixels) + y * App.FontAtlas->pitch,
+                              upRows[y].data(), 384),
+                       0)
+                 << "row " << y;
+           }
+         }
+       }},
+      {"RGB, 4096 x 8192", [] { return MakePng(4096, 8192, 8, 2, 0, {}, CompressedZeroRows(8192, 3 * 4096)); },
+       "larger", nullptr},
+      {"RGBA, 4096 x 8192", [] { return MakePng(4096, 8192, 8, 6, 0, {}, CompressedZeroRows(8192, 4 * 4096)); },
+       "larger", nullptr},
+      {"RGBA, the real atlas's sides and a third more rows",
+       [] { return MakePng(384, 13 * 218 * 4 / 3, 8, 6, 0, {}, CompressedZeroRows(13 * 218 * 4 / 3, 4 * 384)); },
+       "larger", nullptr},
+      // What a drawing program makes of font.dat loads.
+      {"RGB, the real atlas's sides",
+       [] { return MakePng(384, 13 * 218, 8, 2, 0, {}, CompressedZeroRows(13 * 218, 3 * 384)); }, nullptr, nullptr},
+      {"RGBA, the real atlas's sides",
+       [] { return MakePng(384, 13 * 218, 8, 6, 0, {}, CompressedZeroRows(13 * 218, 4 * 384)); }, nullptr, nullptr},
+      {"a million empty IDAT chunks (held)", [&] { return WithEmptyDataChunks(small, 1000000); }, "chunks", nullptr},
+      {"5 million empty IDAT chunks (too big to hold)", [&] { return WithEmptyDataChunks(small, 5000000); }, "chunks",
+       nullptr},
+      {"4000 empty IDAT chunks", [&] { return WithEmptyDataChunks(small, 4000); }, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("font.dat", c.make());
+    SDL_ClearError();
+    const bool loaded = LoadFontAtlas();
+    if (c.refusal != nullptr) {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(App.FontAtlas, nullptr);
+      EXPECT_NE(std::string(SDL_GetError()).find(c.refusal), std::string::npos) << SDL_GetError();
+      continue;
+    }
+    ASSERT_TRUE(loaded) << SDL_GetError();
+    if (c.check) c.check();
+    FreeFontAtlas();
   }
 }
 

@@ -99,6 +99,7 @@ class StatusAndHelp : public ::testing::Test {
     harness::WriteFile(run_.pad, "-\n");
     setenv("ZENTORA_TRACE", run_.trace.c_str(), 1);
     setenv("ZENTORA_PAD", run_.pad.c_str(), 1);
+    setenv("ZENTORA_ROOT", run_.root.c_str(), 1);
     char name[] = "zentora";
     char* argv[] = {name, nullptr};
     ASSERT_EQ(plat::Init(1, argv), -1);
@@ -112,6 +113,7 @@ class StatusAndHelp : public ::testing::Test {
   void TearDown() override {
     unsetenv("ZENTORA_TRACE");
     unsetenv("ZENTORA_PAD");
+    unsetenv("ZENTORA_ROOT");
     char name[] = "zentora";
     char* argv[] = {name, nullptr};
     plat::Init(1, argv);  // tracing off again for the tests that follow

@@ -134,4 +134,42 @@ TEST_F(PlaceFile, WhatIsNotOursIsLeftAlone) {
   EXPECT_NE(lstat("zentora.pos.new", &st), 0);
 }
 
+// A place file rewritten keeps its permission bits and owner, as the
+// settings file does: a file its owner kept private stays private.
+TEST_F(PlaceFile, ARewrittenFileKeepsItsModeAndOwner) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;  // 0, or an ordinary user when run as root
+  };
+  const uid_t kNobody = 65534;
+  const Case cases[] = {
+      {"private to its owner", 0600, 0},
+      {"group may read", 0640, 0},
+      {"everyone may write", 0666, 0},
+      {"another user's, root saving", 0640, kNobody},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && geteuid() != 0) continue;
+    unlink("zentora.pos");
+    TextPlace first = At(30);
+    KeepPlace("/mnt/sd/a", &first);
+    ASSERT_EQ(chmod("zentora.pos", c.mode), 0) << c.name;
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown("zentora.pos", c.owner, c.owner), 0) << c.name;
+    }
+    struct stat before;
+    ASSERT_EQ(stat("zentora.pos", &before), 0);
+    TextPlace next = At(60);
+    KeepPlace("/mnt/sd/b", &next);
+    EXPECT_EQ(Top("/mnt/sd/b"), 60) << c.name;
+    struct stat after;
+    ASSERT_EQ(stat("zentora.pos", &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << c.name << ": written beside and renamed";
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+    EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+  }
+}
+
 }  // namespace

@@ -44,6 +44,19 @@ TEST(ViewLayout, FindsTheEncodingFromASample) {
       {"EUC-JP half-width katakana and JIS X 0212", "\x8e\xb1\xa4\xa2\x8f\xb0\xa1", true, kEncodingEucJp, 0},
       {"EUC-JP cut by the end of the sample", "\xa4\xa2\xa4\xa4\xa4", false, kEncodingEucJp, 0},
       {"Shift-JIS hiragana is not EUC-JP", "\x82\xa0\x82\xa2\x88\x9f", true, kEncodingSjis, 0},
+      {"UTF-16 LE byte order mark", std::string("\xff\xfe" "a\0", 4), true, kEncodingUtf16Le, 2},
+      {"UTF-16 BE byte order mark", std::string("\xfe\xff" "\0a", 4), true, kEncodingUtf16Be, 2},
+      {"ISO-2022-JP: an escape into JIS X 0208", "a \x1b$B$\"\x1b(B\n", true, kEncodingIso2022Jp, 0},
+      {"ISO-2022-JP of 1978", "\x1b$@$\"\x1b(J", true, kEncodingIso2022Jp, 0},
+      {"an escape to ASCII alone is ASCII", "\x1b(Babc", true, kEncodingUtf8, 0},
+      // Half-width katakana in runs of even length read as EUC-JP pairs too.
+      {"half-width katakana alone is Shift-JIS", "\xb6\xc0\xb6\xc5 \xc3\xde\xb0\xc0\n", true, kEncodingSjis, 0},
+      {"EUC-JP hiragana in the same bytes' range", "\xa4\xb3\xa4\xb3\xa4\xc0 \xa4\xa2\xa4\xa4", true,
+       kEncodingEucJp, 0},
+      {"Latin-1: accented letters among ASCII", "caf\xe9 cr\xe8me br\xfbl\xe9" "e na\xefve", true, kEncodingLatin1, 0},
+      {"Latin-1 that Shift-JIS would read as pairs", "f\xfcr \xfc" "ber sch\xf6n M\xe4rz", true, kEncodingLatin1, 0},
+      {"Windows-1252 quotes and euro", "\x93Hi\x94 \x80 5 \x96 ok \x85", true, kEncodingLatin1, 0},
+      {"one byte undefined in Windows-1252 is not it", "a\x81" "b\x8d" "c", true, kEncodingSjis, 0},
   };
   for (const Sample& c : cases) {
     int bom = -1;

@@ -111,6 +111,46 @@ for name, given, folder in CASES:
     got = where(trace("t2"))
     check(got[0] == folder and (folder == "/" or got[2] == "f39.txt"), "%s: ZENTORA started at %r" % (name, got))
 
+# After browsing, ZENTORA's cursor is on the file shown last, not the one the
+# viewer was given: pictures with Right, texts with SELECT and Down, each in
+# the folder's order, as ZENTORA lists it.
+import struct
+import zlib
+
+
+def png(path):
+    """A 1 x 1 grey PNG (the standard library's zlib, no PIL needed)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    body = chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(b"\0\x80"))
+    open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + body + chunk(b"IEND", b""))
+
+
+mixed = os.path.join(root, "mnt/sd/mixed")
+os.makedirs(mixed)
+for n in ("p3.png", "t2.txt", "p1.png", "t0.txt", "p4.png", "t3.txt", "p0.png", "t1.txt", "p2.png"):
+    if n.endswith(".png"):
+        png(os.path.join(mixed, n))
+    else:
+        open(os.path.join(mixed, n), "w").write(n + "\n")
+listed = os.listdir(mixed)  # the folder's order
+pictures = [n for n in listed if n.endswith(".png")]
+texts = [n for n in listed if n.endswith(".txt")]
+CASES = [
+    # (name, the file given, the viewer's script, where ZENTORA's cursor ends)
+    ("pictures: Right, Right, A", pictures[0], "-\nRight\n-\nRight\n-\nA\n-\n", pictures[2]),
+    ("texts: SELECT+Down twice, A", texts[0], "-\nSelect+Down\n-\nSelect+Down\n-\nA\n-\n", texts[2]),
+    ("texts: SELECT+Down, SELECT+Up", texts[1], "-\nSelect+Down\n-\nSelect+Up\n-\nSelect+Up\n-\nA\n-\n",
+     texts[0]),
+    ("texts: Down alone stays", texts[0], "-\nDown\n-\nDown\n-\nA\n-\n", texts[0]),
+]
+for name, given, pad, want in CASES:
+    start(os.path.join(run, VIEWER), [os.path.join(mixed, given)], z1,
+          {"ZENTORA_PROGRAM": ZENTORA, "ZENTORA_PAD_NEXT": script("vb", pad) + ":" + z2,
+           "ZENTORA_TRACE_NEXT": tv + ":" + t2})
+    got = where(trace("t2"))
+    check(got[0] == "/mnt/sd/mixed/" and got[2] == want, "%s: ZENTORA came back at %r, %s wanted" % (name, got, want))
+
 # ZENTORA started by anything else: the hand-over value is ignored unless it
 # names a file in a folder under a storage root.
 CASES = [

@@ -113,7 +113,7 @@ CASES = [
     ("Shift-JIS whose first bytes are ASCII", b"abc\n" + "漢字".encode("cp932") + b"\n", ["abc", "漢字"]),
     ("Shift-JIS after 40 KB of ASCII", b"a\n" * 20000 + JA.encode("cp932") + b"\n", ["a"] * 17),
     ("invalid UTF-8 is Shift-JIS", b"\x82\xa0\xff\x82\n", ["あ〓〓"]),
-    ("a character without a Shift-JIS code", "é😀a\n".encode(), ["〓〓a"]),
+    ("a character without a Shift-JIS code: its base letter or the geta mark", "é😀a\n".encode(), ["e〓a"]),
     ("a lead byte before a line end takes only itself", b"\x82\nx\n", ["〓", "x"]),
     ("LF", b"one\ntwo\nthree", ["one", "two", "three"]),
     ("CR LF", b"one\r\ntwo\r\nthree\r\n", ["one", "two", "three"]),
@@ -152,6 +152,15 @@ CASES = [
     ("EUC-JP of JIS X 0208 variants", b"\xa1\xc1\xa1\xc2\xa1\xdd\xa1\xbd\xa1\xf1\xa1\xf2\xa2\xcc\n", [TWINS], "EUC"),
     ("Shift-JIS", JA.encode("cp932") + b"\n", [JA], "SJIS"),
     ("Shift-JIS of the Windows twins", (TWINS + "\n").encode("cp932"), [TWINS], "SJIS"),
+    ("half-width katakana alone is Shift-JIS", "ｶﾀｶﾅ ﾃﾞｰﾀ\nｱｲ\n".encode("cp932"), ["ｶﾀｶﾅ ﾃﾞｰﾀ", "ｱｲ"], "SJIS"),
+    ("Latin-1", "café crème brûlée\nnaïve Straße\n".encode("latin-1"),
+     ["cafe creme brulee", "naive Strasse"], "CP1252"),
+    ("Windows-1252", "“Smart” – €5 … Œuvre\n".encode("cp1252"), ["“Smart” - E5 … OEuvre"], "CP1252"),
+    ("UTF-16 LE with a byte order mark", ("\ufeff" + JA + "\r\nabc\n").encode("utf-16-le"), [JA, "abc"],
+     "UTF-16LE"),
+    ("UTF-16 BE with a byte order mark", ("\ufeff" + JA + "\nabc\n").encode("utf-16-be"), [JA, "abc"], "UTF-16BE"),
+    ("ISO-2022-JP", ("abc\n" + JA + " (a)\nxyz\n").encode("iso2022_jp"), ["abc", JA + " (a)", "xyz"], "JIS"),
+    ("ISO-2022-JP with half-width katakana", ("ｶﾅ " + JA + "\n").encode("iso2022_jp_ext"), ["ｶﾅ " + JA], "JIS"),
 ]
 for name, data, want, enc in CASES:
     got = pages(v.view(data))
@@ -159,6 +168,18 @@ for name, data, want, enc in CASES:
     check(got and rows(got[0])[:len(want)] == want and st and st[-1].endswith(" " + enc),
           "%s: first rows %r, wanted %r; status %r (%s wanted)" % (name, got and rows(got[0])[:len(want)], want,
                                                                    st[-1:], enc))
+
+# VOL+ chooses the encoding by hand, in turn, then back to the one found;
+# the choice is kept with the place.
+sjis = (JA + "\n").encode("cp932")
+NAMES = ["[UTF-8]", "[SJIS]", "[EUC]", "[JIS]", "[CP1252]", "[UTF-16LE]", "[UTF-16BE]", "SJIS"]
+got = pages(v.view(sjis, "-\n" + "VolUp\n-\n" * 8))
+st = [t.split(" ")[-1] for t in status_texts(v.trace)]
+check(st == ["SJIS"] + NAMES and rows(got[2])[:1] == [JA] and rows(got[1])[:1] != [JA] and rows(got[-1])[:1] == [JA],
+      "VOL+ through the encodings: %r" % st)
+v.view(sjis, "-\nVolUp\n-\nVolUp\n-\nVolUp\n-\nA\n-\n", name="chosen.txt")
+v.start([v.root + "/mnt/sd/chosen.txt"], "-\n", keep_place=True)
+check(status_texts(v.trace)[-1:] == ["LINE:1 100% [EUC]"], "the chosen encoding was not kept: %r" % status_texts(v.trace)[-1:])
 
 # The path: a host path inside the storage root (as ZENTORA passes it) and
 # the console path it stands for open the same file; any other path is a
@@ -190,6 +211,16 @@ try:
         cells = [[img.getpixel((x0 + dx, y + dy)) for dx in range(12) for dy in range(12)] for x0 in (0, 12, 24)]
         check(cells[0] == cells[1] == cells[2] and any(p != (0, 0, 0) for p in cells[0]),
               "three equal kanji of the %s are not three equal 12-pixel cells" % what)
+    # A name longer than the title row shows its end after an ellipsis: the
+    # same row as a name that is that ellipsis and end.
+    name = "A" * 40 + "-the-end.txt"
+    tail = name[-30:]  # 30 glyphs after the 12-pixel ellipsis fill 312 pixels
+    title = []
+    for n in (name, "\u2026" + tail, name[:32]):
+        plain.view(b"x\n", "-\nshot %s\n" % shot, name=n)
+        img = Image.open(shot).convert("RGB")
+        title.append([img.getpixel((x, y)) for x in range(320) for y in range(12)])
+    check(title[0] == title[1] and title[0] != title[2], "a long name does not show its end")
     plain.close()
 except ImportError:
     print("(PIL missing: the glyph step is checked by the trace only)")
@@ -251,17 +282,17 @@ def line_at(byte):
 tenth = len(text) // 10
 last = ["line 84", "line 85"]
 CASES = [
-    ("Y: the last full page", "-\n15\n-\n", last, "LINE:? 100% ASCII"),
-    ("Y twice draws once", "-\n15\n-\n15\n-\n", last, "LINE:? 100% ASCII"),
+    ("Y: the last full page, its line counted", "-\n15\n-\n", last, "LINE:85 100% ASCII"),
+    ("Y twice draws once", "-\n15\n-\n15\n-\n", last, "LINE:85 100% ASCII"),
     ("Y then X: the start", "-\n15\n-\n14\n-\n", first, "LINE:1  19% ASCII"),
-    ("Y then Up: the line before", "-\n15\n-\nUp\n-\n", ["line 83", "line 84"], "LINE:?  98% ASCII"),
-    ("Y then Left: the page before", "-\n15\n-\nLeft\n-\n", ["line 67", "line 68"], "LINE:?  83% ASCII"),
+    ("Y then Up: the line before", "-\n15\n-\nUp\n-\n", ["line 83", "line 84"], "LINE:84  98% ASCII"),
+    ("Y then Left: the page before", "-\n15\n-\nLeft\n-\n", ["line 67", "line 68"], "LINE:68  83% ASCII"),
     ("Y then Left to the start: the line known again", "-\n15\n-\n" + "Left\n-\n" * 6, first,
      "LINE:1  19% ASCII"),
     ("11: a tenth on", "-\n11\n-\n", [numbered[line_at(tenth)]], None),
     ("11 twice", "-\n11\n-\n11\n-\n", None, None),
     ("11 held jumps once", "-\n11 40\n-\n", [numbered[line_at(tenth)]], None),
-    ("11 many times stops at the last page", "-\n" + "11\n-\n" * 12, last, "LINE:? 100% ASCII"),
+    ("11 many times stops at the last page", "-\n" + "11\n-\n" * 12, last, "LINE:85 100% ASCII"),
     ("10 at the start does nothing", "-\n10\n-\n", first, "LINE:1  19% ASCII"),
     ("11 then 10: the start", "-\n11\n-\n10\n-\n", first, "LINE:1  19% ASCII"),
     ("Y then 10: a tenth back from the last page", "-\n15\n-\n10\n-\n",
@@ -387,6 +418,35 @@ rowed = b"".join(b"%031d|" % i for i in range(60)) + b"\n"  # 60 rows of 32, a t
 got = pages(v.view(rowed, "-\n11\n-\n11\n-\n"))
 check([rows(g)[0] for g in got] == ["%031d|" % i for i in (0, 6, 12)],
       "a tenth on in one long line: %r" % [rows(g)[0] for g in got])
+
+# A tenth on in a text of one line far longer than the look back for a line
+# end: each press a tenth of the bytes on, at that byte itself.
+cells = b"".join(b"%031d|" % i for i in range(3200))  # 100 KB, no line end
+tenth = len(cells) // 10
+got = pages(v.view(cells, "-\n" + "11\n-\n" * 3))
+want = [cells[k * tenth:k * tenth + 32].decode() for k in range(4)]
+check([rows(g)[0] for g in got] == want and status_texts(v.trace)[-1].endswith("30% ASCII"),
+      "a tenth on in a 100 KB line: %r, %r (%r wanted)" % ([rows(g)[0] for g in got], status_texts(v.trace)[-1:],
+                                                          want))
+# The line's number is known after a jump near the start or the page's known top.
+lined = b"".join(b"line %d\n" % i for i in range(1, 2001))
+at = lined[:len(lined) // 10].count(b"\n") + 1
+got = pages(v.view(lined, "-\n11\n-\n"))
+check(rows(got[-1])[0] == "line %d" % at and status_texts(v.trace)[-1].startswith("LINE:%d " % at),
+      "a tenth on in a short text: %r %r (line %d wanted)" % (rows(got[-1])[:1], status_texts(v.trace)[-1:], at))
+
+# Jumps into lines longer than the look back land on a character's first
+# byte in every encoding: each jumped page's first row is whole kana.
+KANA = "あいうえおかきくけこ"
+for enc in ("cp932", "euc_jp", "utf-8", "iso2022_jp", "utf-16-le", "utf-16-be"):
+    for lead in ("", "a"):
+        for end in ("", "\n"):
+            data = (("\ufeff" if enc.startswith("utf-16") else "") + lead + KANA * 2000 + end).encode(enc)
+            for script in ("-\n15\n-\n", "-\n11\n-\n11\n-\n", "-\n15\n-\n10\n-\n", "-\n15\n-\nUp\n-\n"):
+                got = pages(v.view(data, script))
+                first_rows = [rows(g)[0] for g in got[1:]]
+                check(got and all(r and all(c in KANA for c in r) for r in first_rows),
+                      "%s %r %r %r: jumped pages start %r" % (enc, lead, end, script, [r[:4] for r in first_rows]))
 
 # Jumps in the 60 MB file: the last full page, a tenth on, then a line down.
 v.start([big], "-\n15\n-\n")

@@ -76,9 +76,7 @@ void SaveSettings(int language, int mode, int skin) {
   if (lstat(kSettingsFile, &st) == 0 && S_ISLNK(st.st_mode)) {
     path = realpath(kSettingsFile, target) != NULL ? target : NULL;
   }
-  // A file made read-only (no write bit for anyone) is left exactly as it
-  // is, even by root, whom open() would let write; so is one this process
-  // may not open for writing, and one that cannot be examined.
+  // A file that cannot be examined is left as it is.
   const char* file = path != NULL ? path : kSettingsFile;
   struct stat old;
   bool exists = stat(file, &old) == 0;
@@ -87,12 +85,7 @@ void SaveSettings(int language, int mode, int skin) {
   // file over its target would replace that node (/dev/null, as root). The
   // settings then hold for this run only.
   if (exists && path != kSettingsFile && !S_ISREG(old.st_mode)) return;
-  if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return;
-  if (exists && S_ISREG(old.st_mode)) {
-    int fd = open(file, O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return;
-    close(fd);
-  }
+  if (exists && S_ISREG(old.st_mode) && !MayRewrite(file, &old)) return;
   const struct stat* keep = exists && S_ISREG(old.st_mode) ? &old : NULL;
   bool saved = path != NULL && WriteBeside(path, bytes, 3, keep, path != kSettingsFile);
   if (!saved) saved = WriteInPlace(file, bytes);

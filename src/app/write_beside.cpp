@@ -37,3 +37,11 @@ bool WriteBeside(const char* path, const unsigned char* bytes, int n, const stru
   unlink(temp);
   return false;
 }
+
+bool MayRewrite(const char* path, const struct stat* st) {
+  if ((st->st_mode & 0222) == 0) return false;
+  int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}

@@ -13,3 +13,9 @@
 // a link: beside it, a name ending in ".new" may be a user's file). False when
 // anything failed; the new file is then gone and path untouched.
 bool WriteBeside(const char* path, const unsigned char* bytes, int n, const struct stat* old, bool linked);
+
+// Whether the regular file at path, examined as st, may be rewritten. A file
+// made read-only (no write bit for anyone) is left exactly as it is, even by
+// root, whom open() would let write; so is one this process may not open for
+// writing. Opening never waits (a device, a FIFO swapped in meanwhile).
+bool MayRewrite(const char* path, const struct stat* st);

@@ -12,9 +12,9 @@
 
 #include "app/context.h"
 #include "app/regular_file.h"
-#include "display/piece_inflate.h"
-#include "display/png_check.h"
-#include "display/png_rows.h"
+#include "display/png/atlas_file.h"
+#include "display/png/piece_inflate.h"
+#include "display/png/png_rows.h"
 #include "display/text.h"
 #include "platform/platform.h"
 
@@ -35,11 +35,6 @@ const int kStartRows = kCellH * (kLastKatakanaCell / kAtlasColumns + 1);
 // refresh), so the atlas is whole some 34 refreshes (0.55 s) after the
 // first frame.
 const int kIdleBlocks = 6;
-// The index chunk's head: the pixel rows of a row of cells (2 bytes) and
-// the two sums that check the image data (4 bytes each); then where each
-// row of cells starts (4 bytes each). All big-endian.
-const unsigned long kIndexHead = 10;
-
 // The palette entry of an 8-bit atlas that the screen shows as black, when
 // exactly one does (and the atlas has no surface alpha); else -1.
 int IndexedBlackEntry(const SDL_Surface* atlas, const SDL_Surface* screen) {
@@ -90,142 +85,10 @@ SDL_Surface* DecodeWhole(SDL_RWops* rw) {
   return atlas;
 }
 
-// What the chunks of a PNG held in memory say.
-struct PngLayout {
-  unsigned long width, height;
-  int depth, colourType, interlace, compression, filter;
-  const unsigned char* palette;  // PLTE's data, or NULL
-  unsigned long paletteBytes;
-  const unsigned char* index;    // ceLL's data (where each row of cells starts), or NULL
-  unsigned long indexBytes;
-  const unsigned char* cells;    // glYF's data (copies of the interface's cells), or NULL
-  unsigned long cellsBytes;
-  unsigned long dataBytes;       // of all IDAT chunks
-  unsigned long firstData;       // offset of the first IDAT's data
-  bool plain;                    // IHDR, PLTE, ceLL, IDAT (one run of them), IEND, nothing else
-  unsigned long dataRunEnd;      // offset of the chunk after the last IDAT
-};
-
-// What the atlas may be: far above font.dat (384 x 2834, 148 KB) and within
-// what Decodable takes, so no picture bigger than the row decoder's is
-// handed to SDL_image either.
-const PngLimits kAtlasLimits = {16384, 65535, 32UL << 20, 0, 0};
-
-// Checks buf with the one PNG check, the image data's CRCs left out when
-// dataCrcs is false (the index's sums check that data then). False with
-// SDL's error set when it is refused.
-bool CheckPng(const unsigned char* buf, unsigned long n, bool dataCrcs) {
-  PngLimits limits = kAtlasLimits;
-  limits.skipDataCrcs = dataCrcs ? 0 : 1;
-  PngFacts facts;
-  if (PngCheckBuffer(buf, n, &limits, &facts) == PngOk) return true;
-  SDL_SetError("%s", facts.reason);
-  return false;
-}
-
-// Where the chunks of buf, which CheckPng accepted, lie: a walk from chunk
-// to chunk up to IEND, which the check has found within the buffer.
-void FindChunks(const unsigned char* buf, PngLayout* png) {
-  memset(png, 0, sizeof *png);
-  png->plain = true;
-  bool sawData = false, lastWasData = false;
-  for (unsigned long at = 8;;) {
-    const unsigned long len = PngBe32(buf + at);
-    const unsigned char* type = buf + at + 4;
-    const unsigned char* data = type + 4;
-    const bool isData = memcmp(type, "IDAT", 4) == 0;
-    if (memcmp(type, "IHDR", 4) == 0) {
-      png->width = PngBe32(data);
-      png->height = PngBe32(data + 4);
-      png->depth = data[8];
-      png->colourType = data[9];
-      png->compression = data[10];
-      png->filter = data[11];
-      png->interlace = data[12];
-    } else if (isData) {
-      if (sawData && !lastWasData) png->plain = false;
-      if (!sawData) png->firstData = static_cast<unsigned long>(data - buf);
-      png->dataBytes += len;
-      png->dataRunEnd = at + 12 + len;
-      sawData = true;
-    } else if (memcmp(type, "IEND", 4) == 0) {
-      return;
-    } else if (memcmp(type, "PLTE", 4) == 0 && png->palette == NULL) {
-      png->palette = data;
-      png->paletteBytes = len;
-    } else if (memcmp(type, "ceLL", 4) == 0 && png->index == NULL && !sawData) {
-      png->index = data;
-      png->indexBytes = len;
-    } else if (memcmp(type, "glYF", 4) == 0 && png->cells == NULL && !sawData) {
-      png->cells = data;
-      png->cellsBytes = len;
-    } else {
-      png->plain = false;
-    }
-    lastWasData = isData;
-    at += 12 + len;
-  }
-}
-
-// The index's check of the image data chunks (their lengths, types, data
-// and CRCs, as they lie in the file): the sum of their 32-bit little-endian
-// words (the last one padded with zero bytes) and the sum of those sums,
-// both modulo 2^32. Any change within one word changes the first; words
-// swapped change the second.
-void DataSums(const unsigned char* p, unsigned long n, Uint32* sumOut, Uint32* sumOfSums) {
-  Uint32 a = 0, b = 0;
-  const unsigned long words = n / 4;
-  if ((reinterpret_cast<unsigned long>(p) & 3) == 0) {
-    // Word loads (font.dat's image data chunk starts on a word): the
-    // console's ARM has no unaligned ones.
-    typedef Uint32 __attribute__((__may_alias__)) Word;
-    const Word* w = reinterpret_cast<const Word*>(p);
-    for (unsigned long i = 0; i < words; ++i) {
-      a += SDL_SwapLE32(w[i]);
-      b += a;
-    }
-  } else {
-    for (unsigned long i = 0; i < words; ++i) {
-      const unsigned char* q = p + 4 * i;
-      a += static_cast<Uint32>(q[0]) | static_cast<Uint32>(q[1]) << 8 | static_cast<Uint32>(q[2]) << 16 |
-           static_cast<Uint32>(q[3]) << 24;
-      b += a;
-    }
-  }
-  if (n % 4 != 0) {
-    Uint32 w = 0;
-    for (unsigned long k = 0; k < n % 4; ++k) w |= static_cast<Uint32>(p[4 * words + k]) << (8 * k);
-    a += w;
-    b += a;
-  }
-  *sumOut = a;
-  *sumOfSums = b;
-}
-
-// The image data of a checked PNG in one piece: the one IDAT chunk's data
-// where it lies, or the payloads of several moved to buf's start, one after
-// the other (what lies before each is read already, the palette and the
-// index too).
-unsigned char* JoinImageData(unsigned char* buf, const PngLayout& png) {
-  if (PngBe32(buf + png.firstData - 8) == png.dataBytes) return buf + png.firstData;
-  unsigned long at = 8, joined = 0;
-  for (;;) {
-    const unsigned long len = PngBe32(buf + at);
-    if (memcmp(buf + at + 4, "IEND", 4) == 0) return buf;
-    if (memcmp(buf + at + 4, "IDAT", 4) == 0) {
-      memmove(buf + joined, buf + at + 8, len);
-      joined += len;
-    }
-    at += 12 + len;
-  }
-}
-
-// The most rows of cells an index may give; font.dat has 218.
-const int kMaxBlocks = 4096;
 // The most cells the glYF chunk may give; font.dat's has some 30.
 const int kMaxCopiedCells = 1024;
-// A cell's copy in glYF: its number and its lines of 2-bit pixels.
-const unsigned long kCopiedCellBytes = 2 + kCellH * (kCellW * 2 / 8);
+// A cell's copy in glYF: its lines of 2-bit pixels.
+const unsigned long kCopiedCellBytes = kCellH * (kCellW * 2 / 8);
 // The widest row this decoder takes, in bytes of its packed pixels.
 const int kMaxRowBytes = 16384;
 // The row above the first: zeros (static, so zeroed).
@@ -258,8 +121,8 @@ struct LazyAtlas {
   int prefixRows;     // the rows from the top that are all decoded
   int idleNext;       // the first block an idle pass may find waiting
   bool indexed;
-  unsigned long offsets[kMaxBlocks];  // with an index: each block's start in the stream
-  unsigned char state[kMaxBlocks];
+  unsigned long offsets[kAtlasMaxBlocks];  // with an index: each block's start in the stream
+  unsigned char state[kAtlasMaxBlocks];
   // Rows are inflated several at a time into batch (one call of inflate
   // for a row of cells: each call has its own cost), filter byte first.
   unsigned char batch[kBatchBytes];
@@ -287,51 +150,6 @@ LazyAtlas g_lazy;
 // Why the last row that failed did; said on stderr once the program runs.
 char g_failure[160];
 bool g_sayFailure = false;
-
-// Reads the index chunk into g_lazy: false when it does not fit the
-// picture (then the blocks are read in order, as without one).
-bool ReadIndex(const PngLayout& png) {
-  if (png.index == NULL || png.indexBytes < kIndexHead + 4 || (png.indexBytes - kIndexHead) % 4 != 0) return false;
-  const int rows = (png.index[0] << 8) | png.index[1];
-  const unsigned long count = (png.indexBytes - kIndexHead) / 4;
-  const unsigned long h = png.height;
-  if (rows == 0 || count > static_cast<unsigned long>(kMaxBlocks) ||
-      count != (h + static_cast<unsigned long>(rows) - 1) / static_cast<unsigned long>(rows)) {
-    return false;
-  }
-  unsigned long last = 1;
-  for (unsigned long i = 0; i < count; ++i) {
-    const unsigned long at = PngBe32(png.index + kIndexHead + 4 * i);
-    // The first block starts after the zlib header; each later one after
-    // the one before it, and before the data's end.
-    if ((i == 0 && at != 2) || at <= last || at >= png.dataBytes) return false;
-    g_lazy.offsets[i] = at;
-    last = at;
-  }
-  g_lazy.blockRows = rows;
-  g_lazy.blocks = static_cast<int>(count);
-  return true;
-}
-
-// The palette, 1 to 8 bits a pixel, no filter method or interlace but
-// PNG's own: what this decoder reads. Anything else SDL_image decodes whole.
-bool Decodable(const PngLayout& png, const unsigned char* buf) {
-  if (!png.plain || png.colourType != 3 || png.compression != 0 || png.filter != 0 || png.interlace != 0) {
-    return false;
-  }
-  if (png.depth != 1 && png.depth != 2 && png.depth != 4 && png.depth != 8) return false;
-  if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 65535) return false;
-  // Room for the whole picture is taken at once (though not touched): a
-  // picture far bigger than any atlas is left to SDL_image.
-  if (((png.width + 3) & ~3UL) * png.height > (32UL << 20)) return false;
-  if (png.palette == NULL || png.paletteBytes == 0 || png.paletteBytes % 3 != 0 || png.paletteBytes > 768) return false;
-  // The zlib header: deflate, no preset dictionary.
-  const unsigned char* z = buf + png.firstData;
-  if (png.dataBytes < 2 || (z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) != 0 || ((z[0] << 8) | z[1]) % 31 != 0) {
-    return false;
-  }
-  return true;
-}
 
 void EndLazy() {
   if (g_lazy.zOpen) inflateEnd(&g_lazy.z);
@@ -504,6 +322,7 @@ void FailBlock(int b, int row, const char* why) {
   int end = first + g_lazy.blockRows;
   if (end > g_lazy.surface->h) end = g_lazy.surface->h;
   for (int y = first; y < end; ++y) memset(SurfaceRow(y), 0, static_cast<size_t>(g_lazy.surface->pitch));
+  if (g_lazy.state[b] != kBlockWaiting) return;
   g_lazy.state[b] = kBlockFailed;
   if (--g_lazy.blocksLeft == 0) EndLazy();
 }
@@ -591,9 +410,10 @@ void DecodeBlock(int b) {
   }
   if (!g_lazy.pieces && g_lazy.nextRow != b * g_lazy.blockRows) Seek(b);
   if (DecodeBlockHere(b) != kRowNeedsAbove) return;
-  // The blocks from the last one done above down to b, in order: each then
-  // has the row above it.
-  int a = b - 1;
+  // The blocks waiting above b, from the last one done or failed down to b,
+  // in order: each then has the row above it. A failed block is never
+  // tried again.
+  int a = b;
   while (a > 0 && g_lazy.state[a - 1] == kBlockWaiting) --a;
   for (int k = a; k <= b && g_lazy.surface != NULL; ++k) {
     // In place after the block before, unless inflating it ran past its end.
@@ -611,7 +431,7 @@ void DecodeBlock(int b) {
 
 // Sets up the row decoder on a checked PNG in held (taken over). The
 // surface is made as SDL_image makes it: 8 bits, the PLTE entries only.
-SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
+SDL_Surface* StartLazy(unsigned char* held, const AtlasFile& png) {
   // The pixels from calloc, not SDL's malloc and clearing: the pages of rows
   // not decoded yet are never touched, so they take no memory until then.
   // The surface owns them (SDL_FreeSurface frees what is not SDL_PREALLOC).
@@ -634,7 +454,7 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
     pal->colors[i].b = png.palette[3 * i + 2];
   }
   memset(&g_lazy, 0, sizeof g_lazy);
-  g_lazy.indexed = ReadIndex(png);
+  g_lazy.indexed = ReadAtlasIndex(png, g_lazy.offsets, &g_lazy.blockRows, &g_lazy.blocks);
   if (!g_lazy.indexed) {
     g_lazy.blockRows = kCellH;
     g_lazy.blocks = (h + kCellH - 1) / kCellH;
@@ -652,7 +472,7 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
   }
   // The index chunk lies before the image data, which joining several
   // chunks' data may overwrite: it is read first.
-  unsigned char* data = JoinImageData(held, png);
+  unsigned char* data = JoinAtlasData(held, png);
   g_lazy.surface = s;
   g_lazy.held = held;
   g_lazy.data = data;
@@ -677,30 +497,24 @@ SDL_Surface* StartLazy(unsigned char* held, const PngLayout& png) {
 // Copies the cells of glYF into the surface and notes them, when the atlas
 // is font.dat's kind (2 bits a pixel, 32 cells of 12 x 13 to a row, rows of
 // cells indexed) and the chunk is whole: cell numbers ascending and within
-// the picture. A chunk that is not is passed over; the rows are decoded as
+// the picture's rows of cells, the last one even if the picture ends inside it. A chunk that is not is passed over; the rows are decoded as
 // they are needed then.
-void CopyCells(const PngLayout& png) {
+void CopyCells(const AtlasFile& png) {
   g_lazy.copiedCount = 0;
-  if (png.cells == NULL || !g_lazy.indexed || g_lazy.depth != 2 || g_lazy.blockRows != kCellH ||
-      g_lazy.surface->w != kAtlasColumns * kCellW || png.cellsBytes < 2) {
+  if (!g_lazy.indexed || g_lazy.depth != 2 || g_lazy.blockRows != kCellH || g_lazy.surface->w != kAtlasColumns * kCellW) {
     return;
   }
-  const unsigned long count = (static_cast<unsigned long>(png.cells[0]) << 8) | png.cells[1];
-  // Up to 3 zero bytes may follow the cells (they align the image data).
-  const unsigned long used = 2 + count * kCopiedCellBytes;
-  if (count > static_cast<unsigned long>(kMaxCopiedCells) || png.cellsBytes < used || png.cellsBytes > used + 3) return;
   const unsigned long cells = static_cast<unsigned long>(g_lazy.blocks) * kAtlasColumns;
-  for (unsigned long i = 0; i < count; ++i) {
-    const unsigned char* e = png.cells + 2 + i * kCopiedCellBytes;
-    const unsigned long cell = (static_cast<unsigned long>(e[0]) << 8) | e[1];
-    if (cell >= cells || (i > 0 && cell <= g_lazy.copied[i - 1])) return;
-    g_lazy.copied[i] = static_cast<Uint16>(cell);
-  }
-  for (unsigned long i = 0; i < count; ++i) {
-    const unsigned char* line = png.cells + 2 + i * kCopiedCellBytes + 2;
+  int count = 0;
+  if (!ReadCellCopies(png, kCopiedCellBytes, cells, g_lazy.copied, kMaxCopiedCells, &count)) return;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* line = CellCopyPixels(png, kCopiedCellBytes, i);
     const int cell = g_lazy.copied[i];
     const int x = kCellW * (cell % kAtlasColumns), top = kCellH * (cell / kAtlasColumns);
-    for (int y = top; y < top + kCellH; ++y, line += 3) {
+    // A cell of a last row of cells that the picture cuts short keeps only
+    // the lines the picture has.
+    const int bottom = top + kCellH < g_lazy.surface->h ? top + kCellH : g_lazy.surface->h;
+    for (int y = top; y < bottom; ++y, line += 3) {
       // 12 pixels from 3 bytes; a cell starts on a word (12-pixel cells).
       Uint32* d = reinterpret_cast<Uint32*>(SurfaceRow(y) + x);
       d[0] = g_lazy.unpack4[line[0]];
@@ -772,82 +586,40 @@ bool LoadWhole(SDL_RWops* rw) {
   return true;
 }
 
-}  // namespace
-
-bool LoadFontAtlas() {
-  if (g_lazy.surface != NULL) EndLazy();
-  g_sayFailure = false;
-  // Only a regular file: a FIFO under the name would never give its bytes.
-  FILE* f = OpenRegularFile(kAtlasPath);
-  if (f == NULL) {
-    SDL_SetError("missing, unreadable or not a regular file");
+// A font.dat too big to hold: SDL_image reads it as it comes, once it is
+// checked whole (SDL_image's reader would wait for ever on a file cut
+// short). f is taken over.
+bool LoadStreamed(FILE* f) {
+  if (!CheckAtlasStream(f)) {
+    fclose(f);
     return false;
   }
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxHeld) {
-    // Too big to hold: SDL_image reads it as it comes, once it is checked
-    // whole (SDL_image's reader would wait for ever on a file cut short).
-    PngFacts facts;
-    if (PngCheckStream(f, &kAtlasLimits, &facts) != PngOk) {
-      fclose(f);
-      SDL_SetError("%s", facts.reason);
-      return false;
-    }
-    SDL_RWops* rw = SDL_RWFromFP(f, 1);
-    if (rw == NULL) fclose(f);
-    return LoadWhole(rw);
-  }
-  const unsigned long n = static_cast<unsigned long>(st.st_size);
+  SDL_RWops* rw = SDL_RWFromFP(f, 1);
+  if (rw == NULL) fclose(f);
+  return LoadWhole(rw);
+}
+
+// The n bytes of f in memory (to free), or NULL with SDL's error set.
+unsigned char* ReadHeld(FILE* f, unsigned long n) {
   unsigned char* held = static_cast<unsigned char*>(malloc(n > 0 ? n : 1));
   if (held == NULL) {
-    fclose(f);
     SDL_SetError("out of memory");
-    return false;
+    return NULL;
   }
   const size_t got = fread(held, 1, n, f);
-  const bool readOk = got == n && !ferror(f);
-  PngLayout png;
-  if (!readOk) {
-    fclose(f);
+  if (got != n || ferror(f)) {
     free(held);
     SDL_SetError("cannot be read");
-    return false;
+    return NULL;
   }
-  // Every chunk is checked before the atlas reads any: the image data by the
-  // index's sums when the index is followed (below), else by its CRCs in a
-  // second check.
-  if (!CheckPng(held, n, false)) {
-    fclose(f);
-    free(held);
-    return false;
-  }
-  FindChunks(held, &png);
-  const bool decodable = Decodable(png, held);
-  const bool bySums = decodable && ReadIndex(png);
-  if (!bySums && !CheckPng(held, n, true)) {
-    fclose(f);
-    free(held);
-    return false;
-  }
-  if (bySums) {
-    Uint32 a, b;
-    const unsigned long runStart = png.firstData - 8;
-    DataSums(held + runStart, png.dataRunEnd - runStart, &a, &b);
-    if (a != PngBe32(png.index + 2) || b != PngBe32(png.index + 6)) {
-      fclose(f);
-      free(held);
-      SDL_SetError("the image data is damaged (its sums do not match)");
-      return false;
-    }
-  }
-  if (!decodable) {
-    // Another kind of PNG (interlaced, another depth or colour type, more
-    // chunks): decoded whole at start, as SDL_image does it.
-    fclose(f);
-    bool ok = LoadWhole(SDL_RWFromMem(held, static_cast<int>(n)));
-    free(held);
-    return ok;
-  }
+  return held;
+}
+
+// The row decoder on a checked atlas held (taken over) and its file f (taken
+// over: one IDAT chunk's rest is read again from it later), and the rows
+// every interface text draws from decoded now: a damaged one refuses the
+// atlas as a damaged file is refused.
+bool LoadByRows(FILE* f, unsigned char* held, const AtlasFile& png) {
   // One IDAT chunk (as font.dat has): its rest is read again from the file
   // later. Several: their data is joined and held.
   const bool oneChunk = PngBe32(held + png.firstData - 8) == png.dataBytes;
@@ -857,9 +629,6 @@ bool LoadFontAtlas() {
     fclose(f);
     return false;
   }
-
-  // The rows every interface text draws from, now: a damaged one refuses the
-  // atlas as a damaged file is refused.
   // An atlas that must be converted to the screen's format is converted
   // whole, so it is decoded whole.
   const bool keptIndexed = App.ScreenSurface != NULL && IndexedBlackEntry(atlas, App.ScreenSurface) >= 0;
@@ -880,4 +649,35 @@ bool LoadFontAtlas() {
   g_sayFailure = true;
   App.FontAtlas = KeyAtlas(atlas);
   return true;
+}
+
+}  // namespace
+
+bool LoadFontAtlas() {
+  if (g_lazy.surface != NULL) EndLazy();
+  g_sayFailure = false;
+  // Only a regular file: a FIFO under the name would never give its bytes.
+  FILE* f = OpenRegularFile(kAtlasPath);
+  if (f == NULL) {
+    SDL_SetError("missing, unreadable or not a regular file");
+    return false;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxHeld) return LoadStreamed(f);
+  const unsigned long n = static_cast<unsigned long>(st.st_size);
+  unsigned char* held = ReadHeld(f, n);
+  AtlasFile png;
+  bool byRows = false;
+  if (held == NULL || !CheckAtlasFile(held, n, &png, &byRows)) {
+    fclose(f);
+    free(held);
+    return false;
+  }
+  if (byRows) return LoadByRows(f, held, png);
+  // Another kind of PNG (interlaced, another depth or colour type, more
+  // chunks): decoded whole at start, as SDL_image does it.
+  fclose(f);
+  const bool ok = LoadWhole(SDL_RWFromMem(held, static_cast<int>(n)));
+  free(held);
+  return ok;
 }

@@ -17,14 +17,13 @@
 #include "display/texts.h"
 #include "display/restore.h"
 #include "display/sjis.h"
+#include "display/skins.h"
 #include "display/status_line.h"
 #include "display/text.h"
 #include "filer/directory_scan.h"
 #include "filer/operations_menu.h"
 #include "filer/size_text.h"
-#include "launcher/launcher_loop.h"
-#include "launcher/open_file.h"
-#include "launcher/skins.h"
+#include "launch/open_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -159,6 +158,9 @@ void SetCurrentPath(const char* path) { snprintf(App.CurrentPath, sizeof App.Cur
 // Wallpaper until the next pass draws.
 bool g_rescanned = false;
 
+// What Select runs: the launcher, which only the program's top knows.
+OtherMode g_otherMode = NULL;
+
 // The buttons a pass answers. With none of them held, a pass draws nothing
 // before its redraw but the cursor mark.
 const Button::Value kAnswered[] = {Button::Help, Button::VolUp, Button::Select, Button::R,
@@ -195,11 +197,7 @@ void Pass() {
   if (Held(Button::Select)) {
     // Released first: Select means something else in the launcher.
     WaitRelease(Button::Select);
-    SaveSettings(App.Language, 1, SkinAny);
-    int language = App.Language, skin = SkinAny;
-    LauncherLoop(App.Language, App.ModelFlags, &language, &skin);
-    App.Language = language;
-    SaveSettings(App.Language, 0, skin);
+    g_otherMode();
     RestoreScreen();
     App.RedrawState = 1;
   }
@@ -279,7 +277,8 @@ const char* ClipboardLabel() {
   return App.ModeLabels[mode == kClipCopy || mode == kClipMove ? mode : kClipEmpty];
 }
 
-void BrowseLoop(const char* cursorOn) {
+void BrowseLoop(const char* cursorOn, OtherMode otherMode) {
+  g_otherMode = otherMode;
   Rescan();
   g_rescanned = true;
   for (int j = 1; cursorOn != NULL && j < App.EntryCount; ++j) {

@@ -393,9 +393,13 @@ void OnLeaseBreak(int) {
 #endif
 }
 
-// False where no lease can be had: a file system or kernel without leases,
-// a file open for writing somewhere, a file of another owner.
-bool TakeLease(int fd) {
+enum LeaseTaken {
+  kLeased,
+  kNoLease,       // a file system or kernel without leases, a file of another owner
+  kWriterHolds    // another program has the file open for writing
+};
+
+LeaseTaken TakeLease(int fd) {
   g_leaseBroken = 0;
 #ifdef F_SETLEASE
   struct sigaction sa;
@@ -403,15 +407,31 @@ bool TakeLease(int fd) {
   sa.sa_handler = OnLeaseBreak;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  if (sigaction(SIGIO, &sa, &g_oldSigio) != 0) return false;
+  if (sigaction(SIGIO, &sa, &g_oldSigio) != 0) return kNoLease;
   g_leaseFd = fd;
-  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return true;
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return kLeased;
+  // A read lease is refused with EAGAIN exactly when the file is open for
+  // writing: whatever that program writes may come after any check.
+  bool writer = errno == EAGAIN;
   g_leaseFd = -1;
   sigaction(SIGIO, &g_oldSigio, NULL);
+  return writer ? kWriterHolds : kNoLease;
 #else
   (void)fd;
+  return kNoLease;
 #endif
+}
+
+// The lease still ours and never broken: nothing has opened the file for
+// writing since it was taken. A break under way already reads as given up,
+// before its signal is handled.
+bool LeaseIntact(int fd) {
+#ifdef F_GETLEASE
+  return !g_leaseBroken && fcntl(fd, F_GETLEASE) == F_RDLCK;
+#else
+  (void)fd;
   return false;
+#endif
 }
 
 // The lease is given up before the handler goes: no break can come after.
@@ -564,25 +584,62 @@ PasteEnd CopyToDestination(int anchor, int in, long long size, bool move) {
   return kPasteDone;
 }
 
-// The last step of a move, once the copy has its name: the source is
-// deleted only while its name holds the very file that was copied, unwritten
-// since it was opened: its lease unbroken or, where it had none, its bytes
-// the same as the copy's (its times alone cannot tell a rewrite within the
-// same second on a coarse clock).
+// A hidden name beside the source (the same folder, so the same device) to
+// take the source's name away before the last check. False when none is free.
+bool PutAside(const char* path, char* aside) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int len = snprintf(aside, kPathBuf, "%s.zentora-move-%d-%d.tmp", g_names.dirPart, static_cast<int>(getpid()),
+                       attempt);
+    if (len < 0 || len >= kPathBuf) return false;
+    if (plat::RenameNoReplace(path, aside) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The aside name holds the source: the same file, not written since by its
+// modification time (the rename itself changed its change time).
+bool AsideHolds(const char* aside) {
+  struct stat st;
+  if (plat::Lstat(aside, &st) != 0) return false;
+  FileIdentity now;
+  FillIdentity(st, &now);
+  return SameFile(now, g_source) && now.mtime == g_source.mtime && now.mtimeNsec == g_source.mtimeNsec;
+}
+
+// The last step of a move, once the copy has its name. The source's name is
+// taken away first, so no program can open it by that name any more; then it
+// is checked once more and deleted only while it is the very file copied,
+// unwritten since it was opened: its lease unbroken or, where it had none,
+// its bytes the same as the copy's (its times alone cannot tell a rewrite
+// within the same second on a coarse clock). A source that fails the check
+// gets its name back, and the copy goes.
 PasteEnd DeleteMovedSource(const char* path, int in, bool leased, long long size) {
   // The copy reaches the card before the only other copy goes.
   plat::Sync();
-  bool same = !g_leaseBroken && NameHolds(path, g_source, true);
-  if (same && !leased) {
+  if (g_leaseBroken || !NameHolds(path, g_source, true)) {
+    RemoveCopy(g_named);
+    return kPasteSourceChanged;
+  }
+  char aside[kPathBuf];
+  if (!PutAside(path, aside)) return kPasteSourceKept;
+  bool same = AsideHolds(aside);
+  if (same && leased) {
+    same = LeaseIntact(in);
+  } else if (same) {
     int copy = plat::Open(g_names.dest, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     same = copy >= 0 && SameBytes(in, copy, size);
     if (copy >= 0) close(copy);
   }
+  if (same && plat::Unlink(aside) == 0) return kPasteDone;
+  // Back under its own name; should another file have taken that name
+  // meanwhile, the source stays under the hidden one, whole.
+  plat::RenameNoReplace(aside, path);
   if (!same) {
     RemoveCopy(g_named);
     return kPasteSourceChanged;
   }
-  return plat::Unlink(path) == 0 ? kPasteDone : kPasteSourceKept;
+  return kPasteSourceKept;
 }
 
 }  // namespace
@@ -644,7 +701,15 @@ void Paste(int anchor) {
   // The source stays open to the end, so its identity is the same file's
   // at every check (FAT would number it anew once it left the cache).
   // Held from before the first byte is read to after the source is gone.
-  const bool leased = TakeLease(in);
+  const LeaseTaken lease = TakeLease(in);
+  const bool leased = lease == kLeased;
+  // Open for writing elsewhere: a move could lose what that program writes
+  // after the last check. Nothing is copied.
+  if (move && lease == kWriterHolds) {
+    close(in);
+    ShowPasteFailure(anchor, MsgCantMove);
+    return;
+  }
   PasteEnd end = CopyToDestination(anchor, in, size, move);
   if (end == kPasteDone && move) end = DeleteMovedSource(App.ClipboardPath, in, leased, size);
   if (leased) DropLease(in);

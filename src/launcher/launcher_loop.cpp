@@ -14,15 +14,15 @@
 #include "app/regular_file.h"
 #include "app/settings.h"
 #include "display/font_atlas.h"
-#include "display/png_load.h"
+#include "display/png/png_load.h"
 #include "display/restore.h"
 #include "display/texts.h"
 #include "display/sjis.h"
 #include "display/status_line.h"
 #include "display/text.h"
-#include "launcher/open_file.h"
+#include "launch/open_file.h"
 #include "launcher/program_scan.h"
-#include "launcher/skins.h"
+#include "display/skins.h"
 #include "platform/platform.h"
 
 namespace {

@@ -116,8 +116,7 @@ const char* StartZentora() {
     GoOnWithNext();
   }
   // Not through Exec: the program is a host path, never under the root.
-  KeepAllFromExec();
-  execv(prog, argv);
+  ExecHost(prog, argv);
   return prog;
 }
 

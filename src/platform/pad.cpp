@@ -28,9 +28,12 @@ struct ButtonName {
   int number;
 };
 
+// R is ZENTORA's name for button 10, the left shoulder; the viewer's
+// scripts name the shoulders as printed: L (10) and ShoulderR (11).
 const ButtonName kButtonNames[] = {
     {"Up", 0},     {"Left", 2}, {"Down", 4}, {"Right", 6}, {"Start", 8},  {"Select", 9},
-    {"R", 10},     {"A", 12},   {"B", 13},   {"VolUp", 16}, {"Help", 17},
+    {"R", 10},     {"A", 12},   {"B", 13},   {"VolUp", 16}, {"Help", 17}, {"L", 10},
+    {"ShoulderR", 11}, {"X", 14}, {"Y", 15},
 };
 
 const int kMaxButton = 18;

@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -53,6 +54,7 @@ void PrintHelp() {
       "  ZENTORA_ROOT=DIR    as --root\n"
       "  ZENTORA_SCALE=N     as --scale\n"
       "  ZENTORA_PAD=FILE    replay the buttons from a script instead of the keyboard\n"
+      "                      (only under a storage root other than \"/\")\n"
       "  ZENTORA_TRACE=FILE  write every text, frame, wait, save and exec to FILE\n"
       "  ZENTORA_PAD_NEXT=F1:F2..., ZENTORA_TRACE_NEXT=...  the scripts and traces of\n"
       "                      the programs that follow in a replay, one each\n"
@@ -151,9 +153,43 @@ void OpenStandardDescriptors() {
   }
 }
 
+// The signals the program was started with ignored, and its signal mask:
+// what the programs it starts get again. Ignoring is kept across exec, and
+// libraries ignore signals of their own (SDL 1.2 ignores SIGALRM).
+bool g_startSignalsKept = false;
+sigset_t g_startIgnored;
+sigset_t g_startMask;
+
+void KeepStartSignals() {
+  if (g_startSignalsKept) return;
+  sigemptyset(&g_startIgnored);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction now;
+    if (sigaction(sig, NULL, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN) {
+      sigaddset(&g_startIgnored, sig);
+    }
+  }
+  if (sigprocmask(SIG_SETMASK, NULL, &g_startMask) != 0) sigemptyset(&g_startMask);
+  g_startSignalsKept = true;
+}
+
+void RestoreStartSignals() {
+  if (!g_startSignalsKept) return;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    struct sigaction now;
+    if (sigaction(sig, NULL, &now) != 0) continue;
+    bool ignored = (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+    bool wasIgnored = sigismember(&g_startIgnored, sig) == 1;
+    if (ignored != wasIgnored) signal(sig, wasIgnored ? SIG_IGN : SIG_DFL);
+  }
+  sigprocmask(SIG_SETMASK, &g_startMask, NULL);
+}
+
 }  // namespace
 
 int Init(int argc, char** argv) {
+  KeepStartSignals();
   OpenStandardDescriptors();
   g_plat.scale = 1;
   g_plat.traceFd = -1;
@@ -211,6 +247,19 @@ int Init(int argc, char** argv) {
   }
 #endif
   if (root != NULL && !SetRoot(root, rootFrom)) return 2;
+  // A script presses buttons nobody watches: under the machine's real "/" it
+  // would copy, move and delete there. The console never replays, so a replay
+  // runs only under a storage root, refused before anything is opened.
+  const char* pad = getenv("ZENTORA_PAD");
+  bool replay = pad != NULL && *pad != '\0';
+  if (replay && !HasRoot()) {
+#ifdef ZENTORA_CONSOLE
+    fprintf(stderr, "zentora: a replay (ZENTORA_PAD) needs a storage root: set ZENTORA_ROOT to a scratch folder\n");
+#else
+    fprintf(stderr, "zentora: a replay (ZENTORA_PAD) needs a storage root: set ZENTORA_ROOT (or --root) to a scratch folder\n");
+#endif
+    return 2;
+  }
 
   g_plat.startDirFd = KeepFromExec(open(".", O_RDONLY | O_DIRECTORY | kOpenCloexec));
 
@@ -234,10 +283,12 @@ int Init(int argc, char** argv) {
     } else {
       int flags = fcntl(g_plat.traceFd, F_GETFL);
       if (flags != -1) fcntl(g_plat.traceFd, F_SETFL, flags & ~O_NONBLOCK);
+      // A FIFO's reader may go away: the write then fails with EPIPE and
+      // the trace stops, where SIGPIPE would end the program.
+      signal(SIGPIPE, SIG_IGN);
     }
   }
-  const char* pad = getenv("ZENTORA_PAD");
-  if (pad != NULL && *pad != '\0') {
+  if (replay) {
     if (!FromCaller(pad, path, sizeof path)) {
       fprintf(stderr, "zentora: pad script %s: path too long\n", pad);
       return 2;
@@ -477,13 +528,21 @@ void KeepAllFromExec() {
   for (long fd = 3; fd < top; ++fd) MarkFromExec(static_cast<int>(fd));
 }
 
+int ExecHost(const char* hostProg, char* const argv[]) {
+  KeepAllFromExec();
+  RestoreStartSignals();
+  execv(hostProg, argv);
+  int saved = errno;
+  if (g_plat.traceFd >= 0) signal(SIGPIPE, SIG_IGN);
+  errno = saved;
+  return -1;
+}
+
 int Exec(const char* prog, char* const argv[]) {
   char h[kHostPathMax];
   Host(prog, h);
   TraceExec(h, argv);
-  KeepAllFromExec();
-  execv(h, argv);
-  return -1;
+  return ExecHost(h, argv);
 }
 
 bool CanExec(const char* prog) {
@@ -528,7 +587,12 @@ void Trace(const char* fmt, ...) {
   // One write per line, unbuffered, so the trace is whole even when the
   // process is replaced or dies right after.
   ssize_t w = write(g_plat.traceFd, line, n);
-  (void)w;
+  if (w < 0 && errno == EPIPE) {
+    // The reader of a FIFO went away: the trace ends, the program goes on.
+    close(g_plat.traceFd);
+    g_plat.traceFd = -1;
+    fprintf(stderr, "zentora: trace: its reader went away; no more trace\n");
+  }
 }
 
 void Exit(int code) {

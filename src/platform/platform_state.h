@@ -52,6 +52,9 @@ bool ReplayOpen(const char* path);
 // Every descriptor but standard input, output and error closes at the next
 // exec.
 void KeepAllFromExec();
+// execv of a host path, after KeepAllFromExec and with the signals as the
+// program was started with; returns -1 (errno kept) when it fails.
+int ExecHost(const char* hostProg, char* const argv[]);
 void ReplayRefresh();
 void WriteShot(const char* path);
 // The trace's exec line of a program about to replace the process: the

@@ -12,15 +12,25 @@
 #include "app/settings.h"
 #include "app/system_menu.h"
 #include "display/screen_start.h"
-#include "launcher/skins.h"
+#include "display/skins.h"
 #include "platform/companion.h"
 #include "platform/platform.h"
+#include "viewer/picture_folder.h"
 #include "viewer/picture_view.h"
 #include "viewer/text_view.h"
+#include "viewer/view_keys.h"
 #include "viewer/view_screen.h"
 #include "viewer/view_texts.h"
 
 namespace {
+
+void PrintKeys(int view, const char* title) {
+  printf("%s\n", title);
+  for (int i = 0; i < kViewKeyCount; ++i) {
+    const ViewKey& k = kViewKeys[i];
+    if (k.view == view) printf("  %-19s %-13s %s\n", k.button, k.key, k.action);
+  }
+}
 
 void PrintHelp() {
   printf(
@@ -29,24 +39,21 @@ void PrintHelp() {
       "usage: zentora_view [--root DIR] [--scale N] FILE\n"
       "\n"
       "Shows FILE: pictures (.png .jpg .jpeg .bmp .gif) and any other file as text\n"
-      "(UTF-8, Shift-JIS or EUC-JP, found by itself). Then it starts ZENTORA again:\n"
+      "(UTF-8, UTF-16 with its byte order mark, Shift-JIS, EUC-JP, ISO-2022-JP or\n"
+      "Windows-1252, found by itself or chosen with VOL+). Then it starts ZENTORA again:\n"
       "the program named by ZENTORA_PROGRAM (ZENTORA sets it for the programs it\n"
-      "starts), else ./zentora.gpe, in the folder of FILE with the cursor on it.\n"
-      "FILE is a host path; one inside the storage root is shown as the console\n"
-      "path it stands for. The options and the environment are ZENTORA's\n"
-      "(zentora --help); ZENTORA_PAD_NEXT, when set, is the pad script (a ':' list:\n"
-      "the first for the viewer, the rest for the programs after it).\n"
+      "starts), else ./zentora.gpe, in the folder of the file shown last with the\n"
+      "cursor on it. FILE is a host path; one inside the storage root is shown as\n"
+      "the console path it stands for. The options and the environment are\n"
+      "ZENTORA's (zentora --help); ZENTORA_PAD_NEXT, when set, is the pad script (a\n"
+      "':' list: the first for the viewer, the rest for the programs after it).\n"
+      "In pad scripts R is ZENTORA's R, button 10, the console's left shoulder (L\n"
+      "here); ShoulderR is button 11, X and Y are 14 and 15.\n"
       "\n"
-      "keys (console button in brackets), text:\n"
-      "  Up Down          one line (held: repeats)\n"
-      "  Left Right       one page (held: repeats)\n"
-      "  Home (X)         the start           End (Y)        the last page\n"
-      "  Page Up (L)      a tenth back        Page Down (R)   a tenth on\n"
-      "pictures:\n"
-      "  b (B)            fitted / 1:1\n"
-      "  arrows           1:1: pan; fitted: Left Right the previous / next picture\n"
-      "both:\n"
-      "  a, Return (A, START)  back to ZENTORA      F1 (Help)  the keys\n");
+      "keys: console button, desktop key, what it does\n");
+  PrintKeys(kKeysText, "text:");
+  PrintKeys(kKeysPicture, "pictures:");
+  PrintKeys(kKeysBoth, "both:");
 }
 
 bool IsOption(const char* a) { return strncmp(a, "--", 2) == 0 || strcmp(a, "-h") == 0; }
@@ -88,15 +95,24 @@ int main(int argc, char** argv) {
   StartUpViewer();
 
   static char path[plat::kHostPathMax];
+  static char shown[plat::kHostPathMax];
   if (file == NULL || !plat::ConsolePathOf(file, path, sizeof path)) {
     ShowViewerMessage("", viewtexts::NoFileJa, viewtexts::NoFileEn);
-  } else if (IsPictureName(path)) {
-    ViewPicture(path);
   } else {
-    ViewText(path);
+    // A text may hand on to its neighbour in the folder; pictures browse
+    // within their view.
+    for (;;) {
+      memcpy(shown, path, sizeof shown);
+      if (IsPictureName(path)) {
+        ViewPicture(path, shown, sizeof shown);
+        break;
+      }
+      if (!ViewText(path, shown, sizeof shown)) break;
+      memcpy(path, shown, sizeof path);
+    }
   }
-  // ZENTORA comes back in the folder of the file shown, on it.
-  if (file != NULL && path[0] == '/') setenv("ZENTORA_VIEWED", path, 1);
+  // ZENTORA comes back in the folder of the file shown last, on it.
+  if (file != NULL && shown[0] == '/') setenv("ZENTORA_VIEWED", shown, 1);
   // Names the program tried (ZENTORA_PROGRAM's, or ./zentora.gpe) and why.
   const char* tried = plat::StartZentora();
   static char why[plat::kHostPathMax + 64];

@@ -3,10 +3,10 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "platform/platform.h"
-#include "viewer/picture_view.h"
 
 namespace {
 
@@ -21,9 +21,29 @@ bool IsFolder(const char* dir, const struct dirent* e) {
   return plat::Stat(full, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool HasExtension(const char* path, const char* const* ext, int count) {
+  const char* dot = strrchr(path, '.');
+  if (dot == NULL || strchr(dot, '/') != NULL) return false;
+  for (int i = 0; i < count; ++i)
+    if (strcasecmp(dot, ext[i]) == 0) return true;
+  return false;
+}
+
+bool OfKind(const char* name, int kind) { return kind == kBrowseTexts ? IsTextName(name) : IsPictureName(name); }
+
 }  // namespace
 
-void FindPictureNeighbours(const char* path, PictureNeighbours* out) {
+bool IsPictureName(const char* path) {
+  static const char* const kExt[] = {".png", ".jpg", ".jpeg", ".bmp", ".gif"};
+  return HasExtension(path, kExt, sizeof kExt / sizeof kExt[0]);
+}
+
+bool IsTextName(const char* path) {
+  static const char* const kExt[] = {".txt", ".log", ".ini", ".cfg", ".md"};
+  return HasExtension(path, kExt, sizeof kExt / sizeof kExt[0]);
+}
+
+void FindNeighbours(const char* path, int kind, PictureNeighbours* out) {
   out->previous[0] = '\0';
   out->next[0] = '\0';
   out->index = 1;
@@ -43,34 +63,31 @@ void FindPictureNeighbours(const char* path, PictureNeighbours* out) {
   const char* joint = strcmp(dir, "/") == 0 ? "" : "/";
   DIR* d = plat::OpenDir(dir);
   if (d == NULL) return;
+  // One pass in the folder's own order: the last match before the file is
+  // its previous, the first after it its next.
   int before = 0, total = 0;
   bool seen = false;
-  char previousName[kPathBuf] = "", nextName[kPathBuf] = "";
   while (struct dirent* e = readdir(d)) {
     const char* n = e->d_name;
-    if (n[0] == '.' || !IsPictureName(n)) continue;
-    int order = strcmp(n, name);
-    if (order == 0) {
+    if (!seen && strcmp(n, name) == 0) {
       seen = true;
-      ++total;
       continue;
     }
+    if (n[0] == '.' || !OfKind(n, kind)) continue;
     if (IsFolder(dir, e)) continue;
     char full[kPathBuf];
     if (snprintf(full, sizeof full, "%s%s%s", dir, joint, n) >= static_cast<int>(sizeof full)) continue;
     ++total;
-    if (order < 0) {
+    if (!seen) {
       ++before;
-      if (previousName[0] == '\0' || strcmp(n, previousName) > 0) {
-        snprintf(previousName, sizeof previousName, "%s", n);
-        snprintf(out->previous, sizeof out->previous, "%s", full);
-      }
-    } else if (nextName[0] == '\0' || strcmp(n, nextName) < 0) {
-      snprintf(nextName, sizeof nextName, "%s", n);
-      snprintf(out->next, sizeof out->next, "%s", full);
+      memcpy(out->previous, full, sizeof full);
+    } else if (out->next[0] == '\0') {
+      memcpy(out->next, full, sizeof full);
     }
   }
   closedir(d);
-  out->index = before + 1;
-  out->count = seen ? total : total + 1;
+  out->index = seen ? before + 1 : total + 1;
+  out->count = total + 1;
 }
+
+void FindPictureNeighbours(const char* path, PictureNeighbours* out) { FindNeighbours(path, kBrowsePictures, out); }

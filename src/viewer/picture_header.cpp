@@ -6,7 +6,7 @@
 
 #include <string.h>
 
-#include "display/png_rows.h"
+#include "display/png/png_rows.h"
 #include "viewer/picture_jpeg_dc.h"
 
 namespace {

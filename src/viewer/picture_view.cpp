@@ -19,7 +19,7 @@
 #include "app/buttons.h"
 #include "app/context.h"
 #include "app/regular_file.h"
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 #include "display/restore.h"
 #include "display/text.h"
 #include "platform/platform.h"
@@ -686,16 +686,7 @@ void Arrow(View* v, int dx, int dy) {
 
 }  // namespace
 
-bool IsPictureName(const char* path) {
-  const char* dot = strrchr(path, '.');
-  if (dot == NULL || strchr(dot, '/') != NULL) return false;
-  static const char* const kExt[] = {".png", ".jpg", ".jpeg", ".bmp", ".gif"};
-  for (unsigned i = 0; i < sizeof kExt / sizeof kExt[0]; ++i)
-    if (strcasecmp(dot, kExt[i]) == 0) return true;
-  return false;
-}
-
-void ViewPicture(const char* path) {
+void ViewPicture(const char* path, char* shown, size_t shownCap) {
   if (App.ScreenSurface == NULL) return;
   static View v;
   memset(&v, 0, sizeof v);
@@ -747,4 +738,5 @@ void ViewPicture(const char* path) {
   }
   FreePicture(&v);
   SDL_FreeSurface(v.canvas);
+  snprintf(shown, shownCap, "%s", v.path);
 }

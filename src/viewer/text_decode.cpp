@@ -128,32 +128,138 @@ unsigned JisX0208Sjis(unsigned cp) {
   return 0;
 }
 
+// Latin letters without a glyph in the atlas show their base letter (an
+// accent dropped reads better than the geta mark): U+00C0 to U+00FF.
+const char* const kLatinBase[64] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+    "D", "N", "O", "O", "O", "O", "O", "",  "O", "U", "U", "U", "U", "Y", "Th", "ss",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+    "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "y",
+};
+
+struct LatinExtra {
+  unsigned short unicode;
+  char base[3];
+};
+// The letters of Windows-1252's upper half beyond Latin-1, and its dashes.
+const LatinExtra kLatinExtras[] = {
+    {0x0152, "OE"}, {0x0153, "oe"}, {0x0160, "S"}, {0x0161, "s"}, {0x0178, "Y"}, {0x017D, "Z"},
+    {0x017E, "z"},  {0x0192, "f"},  {0x02C6, "^"}, {0x02DC, "~"}, {0x2013, "-"}, {0x201A, ","},
+    {0x201E, ",,"}, {0x2022, "*"},  {0x2039, "<"}, {0x203A, ">"}, {0x20AC, "E"}, {0x2122, "TM"},
+    {0x00A1, "!"},  {0x00AB, "<<"}, {0x00BB, ">>"}, {0x00BF, "?"}, {0x00A0, " "},
+};
+
+// The base letters of a Latin character, or NULL.
+const char* LatinBase(unsigned cp) {
+  if (cp >= 0xC0 && cp <= 0xFF) return kLatinBase[cp - 0xC0][0] != '\0' ? kLatinBase[cp - 0xC0] : NULL;
+  for (size_t i = 0; i < sizeof kLatinExtras / sizeof kLatinExtras[0]; ++i) {
+    if (kLatinExtras[i].unicode == cp) return kLatinExtras[i].base;
+  }
+  return NULL;
+}
+
+// A code point past ASCII, taking length bytes of the file.
+void CodePoint(TextUnit* u, int length, unsigned cp) {
+  if (cp < 0x80) {
+    Single(u, length, cp);
+    return;
+  }
+  if (cp < 0xA0 || cp > 0xFFFF) {
+    Missing(u, length);  // C1 controls; nothing beyond U+FFFF has a Shift-JIS code
+    return;
+  }
+  if (unsigned jis = JisX0208Sjis(cp)) {
+    Double(u, length, jis);
+    return;
+  }
+  char one[4], sjis[4];
+  one[0] = static_cast<char>(cp < 0x800 ? 0xC0 | cp >> 6 : 0xE0 | cp >> 12);
+  int n = 1;
+  if (cp >= 0x800) one[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+  one[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  one[n] = '\0';
+  Utf8ToSjis(one, sjis);
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  if (s[0] != 0 && s[1] == 0) {
+    Single(u, length, s[0]);  // half-width katakana
+  } else if (s[0] != 0) {
+    Double(u, length, static_cast<unsigned>(s[0]) << 8 | s[1]);
+  } else if (const char* base = LatinBase(cp)) {
+    Single(u, length, static_cast<unsigned char>(base[0]));
+    if (base[1] != '\0') {
+      u->glyphs = 2;
+      u->code[1] = static_cast<unsigned char>(base[1]);
+      u->width = 2 * kSingleStep;
+    }
+  } else {
+    Missing(u, length);
+  }
+}
+
 void DecodeUtf8(const unsigned char* p, size_t avail, TextUnit* u) {
   unsigned cp;
   int need;
   int n = Utf8Sequence(p, avail, &cp, &need);
   if (n == 0) {
     Missing(u, 1);
-  } else if (cp < 0x80) {
-    Single(u, 1, cp);
-  } else if (cp < 0xA0 || cp > 0xFFFF) {
-    Missing(u, n);  // C1 controls; nothing beyond U+FFFF has a Shift-JIS code
-  } else if (unsigned jis = JisX0208Sjis(cp)) {
-    Double(u, n, jis);
   } else {
-    char one[4], sjis[4];
-    for (int k = 0; k < n; ++k) one[k] = static_cast<char>(p[k]);
-    one[n] = '\0';
-    Utf8ToSjis(one, sjis);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
-    if (s[0] == 0) {
-      Missing(u, n);
-    } else if (s[1] == 0) {
-      Single(u, n, s[0]);  // half-width katakana
+    CodePoint(u, n, cp);
+  }
+}
+
+// Windows-1252's 0x80-0x9F (0: undefined there).
+const unsigned short kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void DecodeLatin1(const unsigned char* p, TextUnit* u) {
+  unsigned b = p[0];
+  unsigned cp = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+  if (cp == 0) {
+    Missing(u, 1);
+  } else {
+    CodePoint(u, 1, cp);
+  }
+}
+
+// One UTF-16 code unit (two for a surrogate pair) of either byte order.
+void DecodeUtf16(const unsigned char* p, size_t avail, bool be, TextUnit* u) {
+  if (avail < 2) {
+    Missing(u, static_cast<int>(avail));  // an odd last byte
+    return;
+  }
+  unsigned c = be ? static_cast<unsigned>(p[0]) << 8 | p[1] : static_cast<unsigned>(p[1]) << 8 | p[0];
+  if (c < 0x20 || c == 0x7F) {
+    u->glyphs = 0;
+    u->width = 0;
+    u->length = 2;
+    if (c == '\t') {
+      u->kind = kUnitTab;
+    } else if (c == '\n') {
+      u->kind = kUnitLineEnd;
+    } else if (c == '\r') {
+      u->kind = kUnitLineEnd;
+      unsigned next = avail >= 4 ? (be ? static_cast<unsigned>(p[2]) << 8 | p[3] : static_cast<unsigned>(p[3]) << 8 | p[2]) : 0;
+      if (next == '\n') u->length = 4;
     } else {
-      Double(u, n, static_cast<unsigned>(s[0]) << 8 | s[1]);
+      Caret(u, 2, c);
+    }
+    return;
+  }
+  if (c >= 0xD800 && c <= 0xDBFF && avail >= 4) {
+    unsigned lo = be ? static_cast<unsigned>(p[2]) << 8 | p[3] : static_cast<unsigned>(p[3]) << 8 | p[2];
+    if (lo >= 0xDC00 && lo <= 0xDFFF) {
+      Missing(u, 4);  // beyond U+FFFF: no Shift-JIS code
+      return;
     }
   }
+  if (c >= 0xD800 && c <= 0xDFFF) {
+    Missing(u, 2);
+    return;
+  }
+  CodePoint(u, 2, c);
 }
 
 bool IsLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -170,6 +276,13 @@ void DecodeSjis(const unsigned char* p, size_t avail, TextUnit* u) {
     // it (a line end, say) is read on its own.
     Missing(u, 1);
   }
+}
+
+// JIS row and cell (each 0x21-0x7E) to their Shift-JIS code.
+unsigned JisToSjis(unsigned j1, unsigned j2) {
+  unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+  unsigned s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+  return s1 << 8 | s2;
 }
 
 bool IsEuc(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
@@ -202,12 +315,51 @@ void DecodeEuc(const unsigned char* p, size_t avail, TextUnit* u) {
   } else if (n == 3) {
     Missing(u, 3);  // JIS X 0212: no Shift-JIS code
   } else {
-    // JIS row and cell to Shift-JIS, the arithmetic both encodings share.
-    unsigned j1 = p[0] - 0x80, j2 = p[1] - 0x80;
-    unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
-    unsigned s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
-    Double(u, 2, s1 << 8 | s2);
+    Double(u, 2, JisToSjis(p[0] - 0x80u, p[1] - 0x80u));
   }
+}
+
+bool IsJisByte(unsigned b) { return b >= 0x21 && b <= 0x7E; }
+
+int DecodeIso2022(int mode, const unsigned char* p, size_t avail, TextUnit* u) {
+  int next = mode;
+  int n = JisEscape(p, avail, &next);
+  // SO and SI: half-width katakana in and out, as some mailers write them.
+  if (n == 0 && (p[0] == 0x0E || p[0] == 0x0F)) {
+    n = 1;
+    next = p[0] == 0x0E ? kJisKana : kJisAscii;
+  }
+  if (n > 0) {
+    u->kind = kUnitGlyphs;
+    u->length = n;
+    u->glyphs = 0;
+    u->width = 0;
+    return next;
+  }
+  if (Control(p, avail, u)) return mode;
+  unsigned b = p[0];
+  if (b >= 0x80) {
+    Missing(u, 1);
+  } else if (mode == kJisKana) {
+    if (b >= 0x21 && b <= 0x5F) {
+      Single(u, 1, b + 0x80);
+    } else {
+      Single(u, 1, b);
+    }
+  } else if (mode == kJisDouble || mode == kJisOther) {
+    if (avail >= 2 && IsJisByte(b) && IsJisByte(p[1])) {
+      if (mode == kJisDouble) {
+        Double(u, 2, JisToSjis(b, p[1]));
+      } else {
+        Missing(u, 2);
+      }
+    } else {
+      Missing(u, 1);
+    }
+  } else {
+    Single(u, 1, b);
+  }
+  return mode;
 }
 
 // Characters past ASCII in a sample, as one encoding reads it.
@@ -227,12 +379,20 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     *bom = 3;
     return kEncodingUtf8;
   }
-  Tally utf8 = {0, 0}, euc = {0, 0};
+  if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+    *bom = 2;
+    return p[0] == 0xFF ? kEncodingUtf16Le : kEncodingUtf16Be;
+  }
+  Tally utf8 = {0, 0}, euc = {0, 0}, sjis = {0, 0};
+  bool high = false, jis = false;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
+      int mode;
+      if (p[i] == 0x1B && JisEscape(p + i, n - i, &mode) > 0 && mode == kJisDouble) jis = true;
       ++i;
       continue;
     }
+    high = true;
     unsigned cp;
     int need;
     int len = Utf8Sequence(p + i, n - i, &cp, &need);
@@ -252,9 +412,37 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     ++i;
     for (int k = 0; k < 3 && i < n && p[i] >= 0x80 && p[i] <= 0xBF; ++k) ++i;
   }
+  if (!high && jis) return kEncodingIso2022Jp;
   // Nothing bad at all (ASCII alone, or only a character cut by the end of
   // the sample) reads as UTF-8 too.
   if (Fits(utf8) || utf8.bad == 0) return kEncodingUtf8;
+  // The runs of bytes past ASCII: half-width katakana alone (0xA1-0xDF) is
+  // Shift-JIS unless the pairs they make are mostly EUC-JP's kana rows;
+  // Windows-1252's accented letters mostly stand alone among ASCII.
+  long runs = 0, longRuns = 0, latinAlone = 0, undefined = 0, pairs = 0, kanaPairs = 0;
+  bool kanaOnly = true;
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && p[j] >= 0x80) {
+      unsigned b = p[j];
+      if (b < 0xA1 || b > 0xDF) kanaOnly = false;
+      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) ++undefined;
+      if ((j - i) % 2 == 0 && j + 1 < n && p[j + 1] >= 0x80) {
+        ++pairs;
+        if (b == 0xA4 || b == 0xA5) ++kanaPairs;
+      }
+      ++j;
+    }
+    ++runs;
+    if (j - i >= 3) ++longRuns;
+    if (j - i == 1 && p[i] >= 0xC0 && p[i] != 0xD7 && p[i] != 0xF7) ++latinAlone;
+    i = j;
+  }
+  if (kanaOnly && kanaPairs * 2 < pairs + 1) return kEncodingSjis;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
       ++i;
@@ -272,18 +460,74 @@ int DetectEncoding(const unsigned char* p, size_t n, bool whole, int* bom) {
     ++i;
   }
   if (Fits(euc)) return kEncodingEucJp;
-  return kEncodingSjis;
+  for (size_t i = 0; i < n;) {
+    unsigned b = p[i];
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {
+      if (b >= 0x80) ++sjis.good;
+      ++i;
+    } else if (IsLead(b) && i + 1 < n && IsTrail(p[i + 1])) {
+      ++sjis.good;
+      i += 2;
+    } else if (IsLead(b) && i + 1 == n && !whole) {
+      break;
+    } else {
+      ++sjis.bad;
+      ++i;
+    }
+  }
+  // One byte alone is too little to tell.
+  bool latin = runs >= 2 && undefined * 16 <= runs && longRuns * 16 <= runs &&
+               ((latinAlone * 2 > runs && latinAlone >= 2) || !Fits(sjis));
+  return latin ? kEncodingLatin1 : kEncodingSjis;
 }
 
-void DecodeUnit(int encoding, const unsigned char* p, size_t avail, TextUnit* u) {
-  if (Control(p, avail, u)) return;
+int JisEscape(const unsigned char* p, size_t avail, int* mode) {
+  if (avail < 3 || p[0] != 0x1B) return 0;
+  if (p[1] == '(' && (p[2] == 'B' || p[2] == 'J')) {
+    *mode = kJisAscii;
+    return 3;
+  }
+  if (p[1] == '(' && p[2] == 'I') {
+    *mode = kJisKana;
+    return 3;
+  }
+  if (p[1] == '$' && (p[2] == '@' || p[2] == 'B')) {
+    *mode = kJisDouble;
+    return 3;
+  }
+  if (p[1] == '$' && p[2] == 'A') {
+    *mode = kJisOther;
+    return 3;
+  }
+  if (p[1] == '$' && p[2] == '(' && avail >= 4 && p[3] >= 0x40 && p[3] <= 0x7E) {
+    *mode = p[3] == 'B' ? kJisDouble : kJisOther;  // ESC $ ( D: JIS X 0212
+    return 4;
+  }
+  if (p[1] == '&' && p[2] == '@') return 3;  // announces JIS X 0208-1990: no change
+  return 0;
+}
+
+int DecodeUnitIn(int encoding, int mode, const unsigned char* p, size_t avail, TextUnit* u) {
+  if (encoding == kEncodingIso2022Jp) return DecodeIso2022(mode, p, avail, u);
+  if (encoding == kEncodingUtf16Le || encoding == kEncodingUtf16Be) {
+    DecodeUtf16(p, avail, encoding == kEncodingUtf16Be, u);
+    return mode;
+  }
+  if (Control(p, avail, u)) return mode;
   if (encoding == kEncodingUtf8) {
     DecodeUtf8(p, avail, u);
   } else if (encoding == kEncodingEucJp) {
     DecodeEuc(p, avail, u);
+  } else if (encoding == kEncodingLatin1) {
+    DecodeLatin1(p, u);
   } else {
     DecodeSjis(p, avail, u);
   }
+  return mode;
+}
+
+void DecodeUnit(int encoding, const unsigned char* p, size_t avail, TextUnit* u) {
+  DecodeUnitIn(encoding, kJisAscii, p, avail, u);
 }
 
 const char* EncodingName(int encoding) {
@@ -291,6 +535,10 @@ const char* EncodingName(int encoding) {
     case kEncodingUtf8: return "UTF-8";
     case kEncodingEucJp: return "EUC";
     case kEncodingSjis: return "SJIS";
+    case kEncodingLatin1: return "CP1252";
+    case kEncodingUtf16Le: return "UTF-16LE";
+    case kEncodingUtf16Be: return "UTF-16BE";
+    case kEncodingIso2022Jp: return "JIS";
     default: return "ASCII";
   }
 }

@@ -50,15 +50,17 @@ bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size,
   s->windowOff = 0;
   s->windowLen = 0;
   s->failed = false;
+  s->modeOff = -1;
+  s->mode = kJisAscii;
   if (!FillWindow(s, 0)) {
     s->failed = true;
     return false;
   }
-  // Only the byte order mark is looked for now.
-  const unsigned char* w = s->window;
-  bool bom = s->windowLen >= 3 && w[0] == 0xEF && w[1] == 0xBB && w[2] == 0xBF;
-  s->start = bom ? 3 : 0;
-  s->encoding = bom ? kEncodingUtf8 : kEncodingUndecided;
+  // Only a byte order mark is looked for now.
+  int bom = 0;
+  int found = DetectEncoding(s->window, s->windowLen < 3 ? s->windowLen : 3, false, &bom);
+  s->start = bom;
+  s->encoding = bom > 0 ? found : kEncodingUndecided;
   return true;
 }
 
@@ -90,10 +92,56 @@ const unsigned char* SourceBytes(TextSource* s, long long off, size_t want, size
   return s->window + (off - s->windowOff);
 }
 
+int ModeAt(TextSource* s, long long off, long long* pairsFrom) {
+  *pairsFrom = off;
+  long long lo = off - kModeScan < s->start ? s->start : off - kModeScan;
+  if (off <= lo) return kJisAscii;
+  size_t avail = 0;
+  const unsigned char* p = SourceBytes(s, lo, static_cast<size_t>(off - lo), &avail);
+  if (p == NULL) return -1;
+  long long n = static_cast<long long>(avail) < off - lo ? static_cast<long long>(avail) : off - lo;
+  bool single = false;
+  for (long long i = n - 1; i >= 0; --i) {
+    unsigned b = p[i];
+    int mode;
+    if (b == 0x1B) {
+      int len = JisEscape(p + i, static_cast<size_t>(n - i), &mode);
+      if (len > 0) {
+        if (!single) *pairsFrom = lo + i + len;
+        return mode;
+      }
+    }
+    if (b == 0x0E || b == 0x0F) {
+      if (!single) *pairsFrom = lo + i + 1;
+      return b == 0x0E ? kJisKana : kJisAscii;
+    }
+    // A control byte or one past ASCII stands alone in every mode.
+    if (!single && (b < 0x21 || b >= 0x7F)) {
+      single = true;
+      *pairsFrom = lo + i + 1;
+    }
+  }
+  if (single || n < 2) return kJisAscii;
+  // No escape within reach, in a line of printable bytes alone: two-byte
+  // characters when the kana rows (0x24, 0x25) stand first in many pairs.
+  long votes[2] = {0, 0};
+  for (long long i = 0; i < n; ++i)
+    if (p[i] == 0x24 || p[i] == 0x25) ++votes[i % 2];
+  if ((votes[0] + votes[1]) * 8 < n) return kJisAscii;
+  *pairsFrom = lo + (votes[1] > votes[0] ? 1 : 0);
+  return kJisDouble;
+}
+
 long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
   int x = 0;
   int count = 0;
   bool afterTab = true;
+  int mode = kJisAscii;
+  if (s->encoding == kEncodingIso2022Jp) {
+    long long pairs;
+    mode = off == s->modeOff ? s->mode : ModeAt(s, off, &pairs);
+    if (mode < 0) return -1;
+  }
   while (off < s->size) {
     size_t avail = 0;
     const unsigned char* p = SourceBytes(s, off, kUnitMax, &avail);
@@ -104,8 +152,14 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       p = SourceBytes(s, off, kUnitMax, &avail);
       if (p == NULL) return -1;
     }
+    // An escape of ISO-2022-JP decides it: all before was ASCII, laid out
+    // the same in it.
+    int escaped;
+    if (s->encoding == kEncodingUndecided && p[0] == 0x1B && JisEscape(p, avail, &escaped) > 0) {
+      s->encoding = kEncodingIso2022Jp;
+    }
     TextUnit u;
-    DecodeUnit(s->encoding, p, avail, &u);
+    mode = DecodeUnitIn(s->encoding, mode, p, avail, &u);
     if (u.kind == kUnitLineEnd) {
       off += u.length;
       break;
@@ -129,6 +183,8 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
     off += u.length;
   }
   if (line != NULL) line->count = count;
+  s->modeOff = off;
+  s->mode = mode;
   return off;
 }
 

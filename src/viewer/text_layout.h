@@ -20,14 +20,19 @@ struct TextSource {
   long long windowOff;
   size_t windowLen;
   bool failed;                 // a read failed: the text cannot go on
+  // ISO-2022-JP: the mode in force where the last line laid out ended, so
+  // the next line starts in it without looking back for an escape.
+  long long modeOff;
+  int mode;
 };
 
 // Sets up a source over fd (or mem when fd is -1) of size bytes and reads
-// the first window. The encoding is found from the bytes that follow the
-// first byte past ASCII (up to 16 KB of them), when the layout reaches it:
-// the reader only ever goes on from the start, so all before it was ASCII,
-// the same in both encodings, and a long English head does not hide a
-// Shift-JIS body. False when the read fails.
+// the first window. A byte order mark gives UTF-8 or UTF-16 at once; else the
+// encoding is found from the bytes that follow the first byte past ASCII (up
+// to 16 KB of them), or an escape into JIS X 0208 (ISO-2022-JP), when the
+// layout reaches it: the reader only ever goes on from the start, so all
+// before it was ASCII, the same in all of them, and a long English head does
+// not hide a Shift-JIS body. False when the read fails.
 bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size, unsigned char* window, size_t cap);
 // The bytes at off: *avail of them are there (at least min(want, size - off)
 // when want fits the window). NULL when a read failed.
@@ -47,6 +52,13 @@ struct ViewLine {
 // NULL); returns where the next one starts, or -1 when a read failed. A line
 // end that follows a full line belongs to it.
 long long LayoutLine(TextSource* s, long long off, ViewLine* line);
+// ISO-2022-JP: the mode in force at off, from the last escape at most
+// kModeScan bytes before it (ASCII when there is none); *pairsFrom gets
+// where the latest run of two-byte characters before off starts, so a place
+// entered inside one can be put on a character's first byte. -1 when a read
+// failed.
+const long long kModeScan = 8192;
+int ModeAt(TextSource* s, long long off, long long* pairsFrom);
 
 // Starts of screen lines, as the reader reaches them: line k * stride at
 // slot k. When the slots are full every other one is dropped and the stride

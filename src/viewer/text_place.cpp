@@ -94,15 +94,12 @@ bool FindPlace(const char* path, long long size, long long mtime, TextPlace* pla
 
 void KeepPlace(const char* path, const TextPlace* place) {
   if (path[0] == '\0' || strlen(path) > static_cast<size_t>(kPlacePathMax)) return;
-  // A link or anything but a regular file under the name is not ours.
-  // A file made read-only (no write bit for anyone) is left as it is, even
-  // by root, as the settings are; so is one this process may not write.
+  // A link or anything but a regular file under the name is not ours; a
+  // regular one is rewritten under the settings' rule.
   struct stat st;
-  if (lstat(kPlaceFile, &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return;
-    int fd = open(kPlaceFile, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) return;
-    close(fd);
+  const bool exists = lstat(kPlaceFile, &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode) || !MayRewrite(kPlaceFile, &st)) return;
   } else if (errno != ENOENT) {
     return;
   }
@@ -120,5 +117,7 @@ void KeepPlace(const char* path, const TextPlace* place) {
   int n = static_cast<int>(sizeof kMagic) + kept * kRecord;
   // The same bytes need no writing (the card's writes are the dear part).
   if (count == kept && memcmp(g_old, g_new, static_cast<size_t>(n)) == 0) return;
-  WriteBeside(kPlaceFile, g_new, n, NULL, false);
+  // The new file keeps the old one's permission bits and owner, as the
+  // settings' does.
+  WriteBeside(kPlaceFile, g_new, n, exists ? &st : NULL, false);
 }

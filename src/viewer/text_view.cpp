@@ -10,17 +10,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/buttons.h"
 #include "app/context.h"
 #include "display/font_atlas.h"
-#include "display/glyph_copy.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
+#include "viewer/picture_folder.h"
 #include "viewer/text_layout.h"
 #include "viewer/text_place.h"
 #include "viewer/view_screen.h"
@@ -36,6 +37,10 @@ const int kStatusX = 10;
 const size_t kWindow = 32768; // bytes read at a time; the first ones find the encoding
 // How far back a line end is looked for: a longer line is entered there.
 const long long kBackScan = 8192;
+// How far a character's start is looked for past a place entered mid-line.
+const long long kAlignScan = 64;
+// How far a line's number is counted to, from a known line, after a jump.
+const long long kCountReach = 16384;
 
 // The jump buttons, by their numbers on the pad.
 const Button::Value kShoulderL = static_cast<Button::Value>(10);
@@ -54,6 +59,7 @@ struct TextView {
   int rows;                // lines on the page
   long long pageEnd;       // where the line after the page starts
   long long mtime;         // the file's, as it was opened
+  int chosen;              // the encoding chosen by hand; -1: found by itself
 };
 
 TextView g_view;
@@ -91,53 +97,6 @@ bool GoToLine(TextView* v, unsigned long line) {
   return LayoutPage(v);
 }
 
-}  // namespace
-
-// The glyphs of one line; the trace gets each run between tabs at its x.
-void DrawLine(const ViewLine* line, int y, bool traced) {
-  SDL_Surface* screen = App.ScreenSurface;
-  if (traced && plat::Tracing()) {
-    for (int i = 0; i < line->count;) {
-      char sjis[2 * kLineGlyphs + 1];
-      size_t n = 0;
-      int j = i;
-      do {
-        unsigned c = line->code[j];
-        if (c > 0xFF) sjis[n++] = static_cast<char>(c >> 8);
-        sjis[n++] = static_cast<char>(c & 0xFF);
-        ++j;
-      } while (j < line->count && !line->runStart[j]);
-      sjis[n] = '\0';
-      char utf8[8 * kLineGlyphs];
-      SjisToUtf8(sjis, utf8, sizeof utf8);
-      plat::Trace("text\t%d\t%d\t%s", line->x[i], y, utf8);
-      i = j;
-    }
-  }
-  if (App.FontAtlas == NULL || screen == NULL || line->count == 0) return;
-  // Rows of the atlas not decoded yet are decoded before a glyph of theirs
-  // is drawn.
-  int ready = AtlasRowsReady(App.FontAtlas);
-  GlyphCopier copier;
-  BeginGlyphs(&copier, App.FontAtlas, screen);
-  for (int i = 0; i < line->count; ++i) {
-    unsigned c = line->code[i];
-    if (c < 0x100) c = SingleByteTwin(static_cast<unsigned char>(c));
-    int cell = GlyphIndex(c >> 8, c & 0xFF);
-    // Cell 0 is the blank of the space: nothing to copy.
-    if (cell <= 0) continue;
-    const int sy = kCellH * (cell / kAtlasColumns);
-    if (sy + kCellH > ready && !AtlasCellReady(App.FontAtlas, cell)) {
-      ready = DecodeAtlasRows(App.FontAtlas, sy, sy + kCellH);
-    }
-    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, line->x[i], y);
-  }
-  EndGlyphs(&copier);
-  plat::Drew(screen, 0, y, kScreenW, kCellH);
-}
-
-namespace {
-
 void DrawPage(TextView* v) {
   RestoreRect(0, kAreaTop, kScreenW, kAreaH);
   for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r, true);
@@ -145,9 +104,11 @@ void DrawPage(TextView* v) {
   int percent = text > 0 ? static_cast<int>((v->pageEnd - v->src.start) * 100 / text) : 100;
   char line[24] = "?";
   if (v->lineKnown) snprintf(line, sizeof line, "%lu", v->baseLine + v->topLine + 1);
+  char encoding[16];
+  snprintf(encoding, sizeof encoding, v->chosen >= 0 ? "[%s]" : "%s", EncodingName(v->src.encoding));
   char status[64];
   snprintf(status, sizeof status, App.Language == 1 ? viewtexts::PositionEn : viewtexts::PositionJa, line,
-           percent, EncodingName(v->src.encoding));
+           percent, encoding);
   RestoreRow(kStatusY);
   DrawText(kStatusX, kStatusY, status);
   plat::Flip(App.ScreenSurface);
@@ -178,6 +139,7 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
     return false;
   }
   IndexReset(&v->index, v->src.start);
+  v->chosen = -1;
   v->lineKnown = true;
   v->baseLine = 0;
   v->topLine = 0;
@@ -185,12 +147,87 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
   return true;
 }
 
+bool IsUtf16(int encoding) { return encoding == kEncodingUtf16Le || encoding == kEncodingUtf16Be; }
+
+// The UTF-16 code unit at p (0 when fewer than two bytes are there).
+unsigned Utf16At(const unsigned char* p, bool be, long long avail) {
+  if (avail < 2) return 0;
+  return be ? static_cast<unsigned>(p[0]) << 8 | p[1] : static_cast<unsigned>(p[1]) << 8 | p[0];
+}
+
+// The first character's start at or after from (before limit) that the
+// bytes from there show, whatever came before: in UTF-8 past continuation
+// bytes; in Shift-JIS after a byte that can only end a character (no lead
+// byte); in EUC-JP at a byte that is never a character's second (below
+// 0xA1), or among two-byte characters alone at the more likely of the two
+// places. from itself when none is found within kAlignScan bytes.
+long long AlignForward(TextView* v, long long from, long long limit) {
+  TextSource* s = &v->src;
+  if (from <= s->start) return s->start;
+  if (!IsUtf16(s->encoding)) {
+    // Just after a line end: a character starts there in all of them.
+    size_t before = 0;
+    const unsigned char* b = SourceBytes(s, from - 1, 1, &before);
+    if (b == NULL) return -1;
+    if (before > 0 && (b[0] == '\n' || b[0] == '\r')) return from;
+  }
+  if (IsUtf16(s->encoding)) {
+    long long at = from + (from - s->start) % 2;
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, at, 2, &avail);
+    if (p == NULL) return -1;
+    // Not on the second half of a surrogate pair.
+    unsigned hi = s->encoding == kEncodingUtf16Be ? p[0] : (avail >= 2 ? p[1] : 0);
+    if (avail >= 2 && hi >= 0xDC && hi <= 0xDF) at += 2;
+    return at < s->size ? at : from;
+  }
+  if (s->encoding == kEncodingIso2022Jp) {
+    long long pairs;
+    int mode = ModeAt(s, from, &pairs);
+    if (mode < 0) return -1;
+    bool twoByte = mode == kJisDouble || mode == kJisOther;
+    return twoByte && (from - pairs) % 2 != 0 && from + 1 < s->size ? from + 1 : from;
+  }
+  if (limit > from + kAlignScan) limit = from + kAlignScan;
+  if (limit > s->size) limit = s->size;
+  size_t avail = 0;
+  const unsigned char* p = SourceBytes(s, from, static_cast<size_t>(limit - from), &avail);
+  if (p == NULL) return -1;
+  long long n = static_cast<long long>(avail) < limit - from ? static_cast<long long>(avail) : limit - from;
+  for (long long i = 0; i < n; ++i) {
+    unsigned b = p[i];
+    if (s->encoding == kEncodingUtf8) {
+      if ((b & 0xC0) != 0x80) return from + i;
+    } else if (s->encoding == kEncodingSjis) {
+      bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      if (!lead) return i + 1 < n ? from + i + 1 : from;
+    } else if (s->encoding == kEncodingEucJp) {
+      if (b < 0xA1) return from + i;
+    } else {
+      return from;
+    }
+  }
+  if (s->encoding == kEncodingEucJp && n >= 2) {
+    // Two-byte characters only: the kana rows (0xA4, 0xA5) stand first in
+    // theirs, and rows JIS leaves empty (0xA9-0xAF, 0xF5-0xFE) only second.
+    long votes[2] = {0, 0};
+    for (long long i = 0; i < n; ++i) {
+      unsigned b = p[i];
+      if (b == 0xA4 || b == 0xA5) ++votes[i % 2];
+      if ((b >= 0xA9 && b <= 0xAF) || b >= 0xF5) ++votes[(i + 1) % 2];
+    }
+    if (votes[1] > votes[0]) return from + 1;
+  }
+  return from;
+}
+
 // The start of the line that holds the byte at off (off < size): just after
 // the line end before it, looked for at most kBackScan bytes back; a line
-// longer than that is entered there (on a character's first byte in UTF-8).
-// -1 when a read failed.
-long long LineStartAt(TextView* v, long long off) {
+// longer than that is entered there, on a character's first byte, and
+// *inLine is set. -1 when a read failed.
+long long LineStartAt(TextView* v, long long off, bool* inLine) {
   TextSource* s = &v->src;
+  *inLine = false;
   long long lo = off - kBackScan < s->start ? s->start : off - kBackScan;
   size_t avail = 0;
   // Read backwards, the window is filled around off (half before it, half
@@ -206,17 +243,31 @@ long long LineStartAt(TextView* v, long long off) {
   if (p == NULL) return -1;
   if (avail == 0) return lo;
   long long at = off - lo < static_cast<long long>(avail) ? off : lo + static_cast<long long>(avail) - 1;
+  if (IsUtf16(s->encoding)) {
+    // Line ends are whole code units, counted from the text's start.
+    bool be = s->encoding == kEncodingUtf16Be;
+    long long first = lo + (lo - s->start) % 2;
+    at -= (at - s->start) % 2;
+    long long i = at;
+    if (i - 2 >= first && Utf16At(p + (i - lo), be, lo + static_cast<long long>(avail) - i) == '\n' && Utf16At(p + (i - 2 - lo), be, 2) == '\r') {
+      i -= 2;
+    }
+    for (i -= 2; i >= first; i -= 2) {
+      unsigned c = Utf16At(p + (i - lo), be, 2);
+      if (c == '\n' || c == '\r') return i + 2;
+    }
+    if (lo == s->start) return lo;
+    *inLine = true;
+    return AlignForward(v, lo, at);
+  }
   // The LF of a CR LF ends the line the CR ends.
   if (at > lo && p[at - lo] == '\n' && p[at - lo - 1] == '\r') --at;
   for (long long i = at - 1; i >= lo; --i) {
     if (p[i - lo] == '\n' || p[i - lo] == '\r') return i + 1;
   }
   if (lo == s->start) return lo;
-  long long r = lo;
-  if (s->encoding == kEncodingUtf8) {
-    while (r < at && (p[r - lo] & 0xC0) == 0x80) ++r;
-  }
-  return r;
+  *inLine = true;
+  return AlignForward(v, lo, at);
 }
 
 // Screen lines from `from` up to `to` (a line start after it); -1 when a
@@ -241,7 +292,8 @@ void Rebase(TextView* v, long long base, bool known, unsigned long baseLine) {
 // read failed.
 bool ExtendBack(TextView* v) {
   long long base = v->index.offs[0];
-  long long from = LineStartAt(v, base - 1);
+  bool inLine;
+  long long from = LineStartAt(v, base - 1, &inLine);
   if (from < 0) return false;
   long n = CountLines(v, from, base);
   if (n < 0) return false;
@@ -261,13 +313,21 @@ bool AtLeastBack(TextView* v, unsigned long lines) {
   return true;
 }
 
-// The page where the file was left, when it has not changed since.
+// An encoding chosen by hand is kept with the place, in the same number as
+// the encoding found (older place files hold only that).
+const int kPlaceByHand = 0x100;
+
+// The page where the file was left, when it has not changed since, and the
+// encoding chosen for it.
 void GoToKeptPlace(TextView* v, const char* path) {
   TextPlace place;
-  if (!FindPlace(path, v->src.size, v->mtime, &place) || place.top <= v->src.start) return;
-  if (place.encoding == kEncodingUtf8 || place.encoding == kEncodingSjis || place.encoding == kEncodingEucJp) {
-    v->src.encoding = place.encoding;
+  if (!FindPlace(path, v->src.size, v->mtime, &place)) return;
+  int encoding = place.encoding & 0xFF;
+  if (encoding >= 0 && encoding < kEncodings && encoding != kEncodingUndecided) {
+    v->src.encoding = encoding;
+    if ((place.encoding & kPlaceByHand) != 0) v->chosen = encoding;
   }
+  if (place.top <= v->src.start) return;
   Rebase(v, place.top, place.lineKnown != 0, place.line);
   v->topLine = 0;
   v->lineStart[0] = place.top;
@@ -278,7 +338,7 @@ void KeepThisPlace(const TextView* v, const char* path) {
   place.size = v->src.size;
   place.mtime = v->mtime;
   place.top = v->lineStart[0];
-  place.encoding = v->src.encoding;
+  place.encoding = v->src.encoding | (v->chosen >= 0 ? kPlaceByHand : 0);
   place.lineKnown = v->lineKnown ? 1 : 0;
   place.line = v->baseLine + v->topLine;
   KeepPlace(path, &place);
@@ -326,16 +386,49 @@ bool JumpStart(TextView* v, bool* moved) {
   return LayoutPage(v);
 }
 
+// The number of the screen line that starts at from (a line start), when a
+// short count reaches it: from the page's top when its number is known, or
+// from the start of the text.
+bool NumberOf(TextView* v, long long from, unsigned long* line) {
+  long long off;
+  unsigned long n;
+  if (v->lineKnown && from >= v->lineStart[0] && from - v->lineStart[0] <= kCountReach) {
+    off = v->lineStart[0];
+    n = v->baseLine + v->topLine;
+  } else if (from - v->src.start <= kCountReach) {
+    off = v->src.start;
+    n = 0;
+  } else {
+    return false;
+  }
+  for (; off < from; ++n) {
+    off = LayoutLine(&v->src, off, NULL);
+    if (off < 0) return false;
+  }
+  if (off != from) return false;  // from is not on this count's lines
+  *line = n;
+  return true;
+}
+
+// The index starts afresh at from after a jump, its number known when a
+// short count finds it.
+void RebaseJumped(TextView* v, long long from) {
+  unsigned long line = 0;
+  bool known = NumberOf(v, from, &line);
+  Rebase(v, from, known, line);
+}
+
 // The last full page: line starts are looked for back from the end until a
 // page of screen lines follows them.
 bool JumpEnd(TextView* v, bool* moved) {
   long long size = v->src.size;
-  long long from = LineStartAt(v, size - 1);
+  bool inLine;
+  long long from = LineStartAt(v, size - 1, &inLine);
   if (from < 0) return false;
   long n = CountLines(v, from, size);
   if (n < 0) return false;
   while (n < kRows && from > v->src.start) {
-    long long before = LineStartAt(v, from - 1);
+    long long before = LineStartAt(v, from - 1, &inLine);
     if (before < 0) return false;
     long more = CountLines(v, before, from);
     if (more < 0) return false;
@@ -344,40 +437,80 @@ bool JumpEnd(TextView* v, bool* moved) {
   }
   unsigned long skip = n > kRows ? static_cast<unsigned long>(n - kRows) : 0;
   long long oldTop = v->lineStart[0];
-  Rebase(v, from, false, 0);
+  RebaseJumped(v, from);
   if (!GoToLine(v, skip)) return false;
   *moved = v->lineStart[0] != oldTop;
   return true;
 }
 
 // A tenth of the text back (dir -1) or on (+1) from the page's top, at the
-// start of the line there; never past the last full page.
+// start of the line there; never past the last full page. In a line longer
+// than the look back, at the target itself (on a character's first byte).
 bool JumpTenth(TextView* v, int dir, bool* moved) {
   long long text = v->src.size - v->src.start;
   long long target = v->lineStart[0] + dir * (text / 10 > 0 ? text / 10 : 1);
   if (target <= v->src.start) return JumpStart(v, moved);
   if (target >= v->src.size) return JumpEnd(v, moved);
   if (dir > 0 && v->pageEnd >= v->src.size) return true;
-  long long from = LineStartAt(v, target);
+  bool inLine;
+  long long from = LineStartAt(v, target, &inLine);
   if (from < 0) return false;
   long long oldTop = v->lineStart[0];
   // The line holding the target starts at or before the page (no line end
-  // between them, so they are at most kBackScan bytes apart): the page goes
-  // on by screen lines from its top to the target instead.
-  if (dir > 0 && from <= oldTop) {
+  // between them): the page goes on by screen lines from its top to the
+  // target instead, when that is within the look back.
+  bool sameLine = inLine ? oldTop < target && target - oldTop <= kBackScan : from <= oldTop;
+  if (dir > 0 && sameLine) {
     for (from = oldTop; from < target;) {
       from = LayoutLine(&v->src, from, NULL);
       if (from < 0) return false;
       if (from >= v->src.size) return JumpEnd(v, moved);
     }
+  } else if (inLine) {
+    from = AlignForward(v, target, v->src.size);
+    if (from < 0) return false;
   }
-  Rebase(v, from, false, 0);
+  RebaseJumped(v, from);
   v->topLine = 0;
   v->lineStart[0] = from;
   if (!LayoutPage(v)) return false;
   if (v->rows < kRows && v->pageEnd >= v->src.size) return JumpEnd(v, moved);
   *moved = v->lineStart[0] != oldTop;
   return true;
+}
+
+// VOL+: the next encoding by hand, in this order, then back to the one
+// found by itself; the page stays where it starts.
+const int kEncodingCycle[] = {kEncodingUtf8,    kEncodingSjis,    kEncodingEucJp,  kEncodingIso2022Jp,
+                              kEncodingLatin1,  kEncodingUtf16Le, kEncodingUtf16Be};
+const int kCycleCount = sizeof kEncodingCycle / sizeof kEncodingCycle[0];
+
+bool NextEncoding(TextView* v, bool* moved) {
+  int at = -1;
+  for (int i = 0; i < kCycleCount; ++i)
+    if (kEncodingCycle[i] == v->chosen) at = i;
+  v->chosen = at + 1 < kCycleCount ? kEncodingCycle[at + 1] : -1;
+  TextSource* s = &v->src;
+  if (v->chosen >= 0) {
+    s->encoding = v->chosen;
+  } else {
+    // Found afresh: a byte order mark at once, else from the next byte past
+    // ASCII the page reaches.
+    int bom = 0;
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, 0, 3, &avail);
+    if (p == NULL) return false;
+    int found = DetectEncoding(p, avail < 3 ? avail : 3, false, &bom);
+    s->encoding = bom > 0 ? found : kEncodingUndecided;
+  }
+  s->modeOff = -1;
+  long long from = AlignForward(v, v->lineStart[0], s->size);
+  if (from < 0) return false;
+  RebaseJumped(v, from);
+  v->topLine = 0;
+  v->lineStart[0] = from;
+  *moved = true;
+  return LayoutPage(v);
 }
 
 bool TenthBack(TextView* v, bool* moved) { return JumpTenth(v, -1, moved); }
@@ -392,24 +525,25 @@ struct Move {
 const Move kMoves[] = {
     {Button::Up, LineUp, true},         {Button::Down, LineDown, true},  {Button::Left, PageBack, true},
     {Button::Right, PageOn, true},      {kButtonX, JumpStart, false},    {kButtonY, JumpEnd, false},
-    {kShoulderL, TenthBack, false},     {kShoulderR, TenthOn, false},
+    {kShoulderL, TenthBack, false},     {kShoulderR, TenthOn, false},    {Button::VolUp, NextEncoding, false},
 };
 const int kMoveCount = sizeof kMoves / sizeof kMoves[0];
 
 }  // namespace
 
-void ViewText(const char* path) {
+bool ViewText(const char* path, char* next, size_t nextCap) {
   TextView* v = &g_view;
   int fd = -1;
   if (!OpenText(v, path, &fd)) {
     if (fd >= 0) close(fd);
-    return;
+    return false;
   }
   RestoreScreen();
   DrawFileName(path, kScreenW);
   GoToKeptPlace(v, path);
   bool ok = LayoutPage(v);
   if (ok) DrawPage(v);
+  bool handOn = false;
   int passes[kMoveCount] = {0};
   while (ok) {
     RefreshPad();
@@ -417,6 +551,24 @@ void ViewText(const char* path) {
       ShowViewerHelp(App.Language == 1 ? viewtexts::TextHelpEn : viewtexts::TextHelpJa,
                      App.Language == 1 ? viewtexts::kTextHelpEnCount : viewtexts::kTextHelpJaCount);
       DrawPage(v);
+    }
+    // SELECT with Up or Down: the folder's previous or next text, asked for
+    // on purpose (an arrow alone stops at either end of the text).
+    if (Held(Button::Select)) {
+      int step = Held(Button::Up) ? -1 : Held(Button::Down) ? 1 : 0;
+      if (step != 0) {
+        WaitRelease(step < 0 ? Button::Up : Button::Down);
+        PictureNeighbours around;
+        FindNeighbours(path, kBrowseTexts, &around);
+        const char* to = step < 0 ? around.previous : around.next;
+        if (to[0] != '\0' && strlen(to) < nextCap) {
+          memcpy(next, to, strlen(to) + 1);
+          handOn = true;
+          break;
+        }
+      }
+      for (int i = 0; i < kMoveCount; ++i) passes[i] = 0;
+      continue;
     }
     // A move is drawn at once; a held arrow acts again on its repeat passes,
     // a jump once a press.
@@ -447,4 +599,5 @@ void ViewText(const char* path) {
   if (ok) KeepThisPlace(v, path);
   if (!ok) ShowViewerMessage(path, viewtexts::CantReadJa, viewtexts::CantReadEn);
   close(fd);
+  return ok && handOn;
 }

@@ -4,13 +4,14 @@
 
 #include "app/buttons.h"
 #include "app/context.h"
+#include "display/font_atlas.h"
+#include "display/glyph_copy.h"
 #include "display/restore.h"
 #include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
 #include "viewer/text_decode.h"
 #include "viewer/text_layout.h"
-#include "viewer/text_view.h"
 
 namespace {
 
@@ -47,14 +48,38 @@ void DrawFileName(const char* path, int cutX) {
   char traced[3 * kPathBuf];
   SjisToUtf8(sjis, traced, sizeof traced);
   plat::Trace("text\t0\t%d\t%s", kNameY, traced);
+  // The units' widths first: a name wider than cutX drops units from its
+  // start until the rest fits after the ellipsis.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis);
+  const size_t length = strlen(sjis);
+  long total = 0;
+  for (size_t i = 0; i < length;) {
+    TextUnit u;
+    DecodeUnit(kEncodingSjis, p + i, length - i, &u);
+    total += u.kind == kUnitGlyphs ? u.width : kSingleStep;
+    i += static_cast<size_t>(u.length);
+  }
   ViewLine line;
   line.count = 0;
   int x = 0;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis);
-  size_t left = strlen(sjis);
-  while (left > 0 && line.count < kLineGlyphs) {
+  size_t i = 0;
+  if (total > cutX) {
+    const unsigned kEllipsis = 0x8163;
+    line.code[0] = static_cast<unsigned short>(kEllipsis);
+    line.x[0] = 0;
+    line.runStart[0] = true;
+    line.count = 1;
+    x = kDoubleStep;
+    while (i < length && total > cutX - x) {
+      TextUnit u;
+      DecodeUnit(kEncodingSjis, p + i, length - i, &u);
+      total -= u.kind == kUnitGlyphs ? u.width : kSingleStep;
+      i += static_cast<size_t>(u.length);
+    }
+  }
+  while (i < length && line.count < kLineGlyphs) {
     TextUnit u;
-    DecodeUnit(kEncodingSjis, p, left, &u);
+    DecodeUnit(kEncodingSjis, p + i, length - i, &u);
     int width = u.kind == kUnitGlyphs ? u.width : kSingleStep;
     if (x + width > cutX) break;
     for (int g = 0; g < u.glyphs && line.count < kLineGlyphs; ++g) {
@@ -64,8 +89,7 @@ void DrawFileName(const char* path, int cutX) {
       ++line.count;
     }
     x += width;
-    p += u.length;
-    left -= static_cast<size_t>(u.length);
+    i += static_cast<size_t>(u.length);
   }
   DrawLine(&line, kNameY, false);
 }
@@ -89,6 +113,49 @@ void ShowViewerHelp(const char (*lines)[41], int count) {
   plat::Flip(App.ScreenSurface);
   plat::Delay(kHelpMs);
   WaitRelease(Button::Help);
+}
+
+// The glyphs of one line; the trace gets each run between tabs at its x.
+void DrawLine(const ViewLine* line, int y, bool traced) {
+  SDL_Surface* screen = App.ScreenSurface;
+  if (traced && plat::Tracing()) {
+    for (int i = 0; i < line->count;) {
+      char sjis[2 * kLineGlyphs + 1];
+      size_t n = 0;
+      int j = i;
+      do {
+        unsigned c = line->code[j];
+        if (c > 0xFF) sjis[n++] = static_cast<char>(c >> 8);
+        sjis[n++] = static_cast<char>(c & 0xFF);
+        ++j;
+      } while (j < line->count && !line->runStart[j]);
+      sjis[n] = '\0';
+      char utf8[8 * kLineGlyphs];
+      SjisToUtf8(sjis, utf8, sizeof utf8);
+      plat::Trace("text\t%d\t%d\t%s", line->x[i], y, utf8);
+      i = j;
+    }
+  }
+  if (App.FontAtlas == NULL || screen == NULL || line->count == 0) return;
+  // Rows of the atlas not decoded yet are decoded before a glyph of theirs
+  // is drawn.
+  int ready = AtlasRowsReady(App.FontAtlas);
+  GlyphCopier copier;
+  BeginGlyphs(&copier, App.FontAtlas, screen);
+  for (int i = 0; i < line->count; ++i) {
+    unsigned c = line->code[i];
+    if (c < 0x100) c = SingleByteTwin(static_cast<unsigned char>(c));
+    int cell = GlyphIndex(c >> 8, c & 0xFF);
+    // Cell 0 is the blank of the space: nothing to copy.
+    if (cell <= 0) continue;
+    const int sy = kCellH * (cell / kAtlasColumns);
+    if (sy + kCellH > ready && !AtlasCellReady(App.FontAtlas, cell)) {
+      ready = DecodeAtlasRows(App.FontAtlas, sy, sy + kCellH);
+    }
+    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, line->x[i], y);
+  }
+  EndGlyphs(&copier);
+  plat::Drew(screen, 0, y, kScreenW, kCellH);
 }
 
 bool RepeatFires(int* passes, bool held) {

@@ -8,8 +8,14 @@ const int kStatusY = 228;
 const int kMessageY = 114;
 
 // The base name of path (UTF-8, a console path) on the title row, from x 0 up
-// to cutX; the row is restored first.
+// to cutX; the row is restored first. A name too long for it shows its end
+// after an ellipsis, the part that tells names apart (numbers, extension).
 void DrawFileName(const char* path, int cutX);
+
+struct ViewLine;
+// Draws a laid-out line's glyphs at y (the trace gets each run between tabs
+// when traced): double-byte glyphs 12 pixels apart, as on the page.
+void DrawLine(const ViewLine* line, int y, bool traced);
 // The whole screen restored, the name, the text (Shift-JIS) of the language
 // in force centred on the middle row; presented and held 2.5 s.
 void ShowViewerMessage(const char* path, const char* ja, const char* en);

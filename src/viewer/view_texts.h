@@ -17,9 +17,9 @@ extern const char EmptyEn[40];
 extern const char CantReadJa[40];
 extern const char CantReadEn[40];
 extern const char Missing[4];
-extern const char TextHelpJa[10][41];
-const int kTextHelpJaCount = 10;
-extern const char TextHelpEn[10][41];
-const int kTextHelpEnCount = 10;
+extern const char TextHelpJa[12][41];
+const int kTextHelpJaCount = 12;
+extern const char TextHelpEn[12][41];
+const int kTextHelpEnCount = 12;
 
 }  // namespace viewtexts

@@ -12,10 +12,10 @@
 #include "app/settings.h"
 #include "display/messages.h"
 #include "display/screen_start.h"
+#include "display/skins.h"
 #include "filer/browse_loop.h"
-#include "launcher/launcher_loop.h"
-#include "launcher/skins.h"
 #include "platform/platform.h"
+#include "zentora/mode_switch.h"
 
 namespace {
 
@@ -86,13 +86,8 @@ void StartUp() {
   App.Language = language;
   skin = ChooseSkin(skin);
   SaveSettings(App.Language, mode, skin);
-  if (mode == 1) {
-    int outLanguage = App.Language, outSkin = SkinAny;
-    LauncherLoop(App.Language, App.ModelFlags, &outLanguage, &outSkin);
-    App.Language = outLanguage;
-    SaveSettings(App.Language, 0, outSkin);
-  }
+  if (mode == 1) RunLauncher();
   App.ClipboardMode = kClipEmpty;
   static char viewed[kPathBuf];
-  BrowseLoop(TakeViewedFile(viewed, sizeof viewed) ? viewed : NULL);
+  BrowseLoop(TakeViewedFile(viewed, sizeof viewed) ? viewed : NULL, SwitchToLauncher);
 }

@@ -130,7 +130,7 @@ chmod +x "$WORK/view-qemu"
 HOST_VIEW=""
 [ -n "$HOST_BIN" ] && [ -x "$(dirname "$HOST_BIN")/zentora_view" ] && HOST_VIEW="$(dirname "$HOST_BIN")/zentora_view"
 VW="$WORK/view-replay"
-rm -rf "$VW"; mkdir -p "$VW/run"
+rm -rf "$VW"; mkdir -p "$VW/run" "$VW/root/mnt/sd"
 cp -r "$BUILD/run/font.dat" "$BUILD/run/skin" "$VW/run/"
 # ZENTORA to go back to (the replay ends there, on both builds).
 printf '#!/bin/sh\n' > "$VW/run/zentora.gpe"
@@ -140,21 +140,22 @@ import sys
 d = sys.argv[1]
 text = "".join("%d: 吾輩は猫である。名前はまだ無い。\tTab ｶﾅ and ASCII wrapped past the edge of the screen\r\n" % i
                for i in range(200))
-open(d + "/sjis.txt", "wb").write(text.encode("cp932"))
-open(d + "/utf8.txt", "wb").write(("\ufeff" + text.replace("\r\n", "\n") + "\x01\x7f\xe9").encode("utf-8"))
+open(d + "/root/mnt/sd/sjis.txt", "wb").write(text.encode("cp932"))
+open(d + "/root/mnt/sd/utf8.txt", "wb").write(("\ufeff" + text.replace("\r\n", "\n") + "\x01\x7f\xe9").encode("utf-8"))
 PY
 printf -- '-\nDown\n-\nRight\n-\nRight\n-\nUp\n-\nLeft\n-\nHelp\n-\nA\n-\n' > "$VW/pad"
 # The viewer remembers where each text was left (zentora.pos): each run
-# starts from the top, so the two builds' traces compare.
+# starts from the top, so the two builds' traces compare. A replay runs only
+# under a storage root.
 for f in sjis utf8; do
   rm -f "$VW/run/zentora.pos"
-  (cd "$VW/run" && SDL_VIDEODRIVER=dummy ZENTORA_PAD="$VW/pad" ZENTORA_TRACE="$VW/arm-$f" \
-     "$WORK/view-qemu" "$VW/$f.txt" > "$VW/arm-$f.out" 2>&1) || bad "viewer replay of $f.txt: $(tail -3 "$VW/arm-$f.out")"
+  (cd "$VW/run" && SDL_VIDEODRIVER=dummy ZENTORA_ROOT="$VW/root" ZENTORA_PAD="$VW/pad" ZENTORA_TRACE="$VW/arm-$f" \
+     "$WORK/view-qemu" "$VW/root/mnt/sd/$f.txt" > "$VW/arm-$f.out" 2>&1) || bad "viewer replay of $f.txt: $(tail -3 "$VW/arm-$f.out")"
   grep -q "^text	0	14	" "$VW/arm-$f" || bad "the console viewer drew no text page of $f.txt"
   if [ -n "$HOST_VIEW" ]; then
     rm -f "$VW/run/zentora.pos"
-    (cd "$VW/run" && SDL_VIDEODRIVER=dummy ZENTORA_PAD="$VW/pad" ZENTORA_TRACE="$VW/host-$f" \
-       "$HOST_VIEW" "$VW/$f.txt" > /dev/null 2>&1)
+    (cd "$VW/run" && SDL_VIDEODRIVER=dummy ZENTORA_ROOT="$VW/root" ZENTORA_PAD="$VW/pad" ZENTORA_TRACE="$VW/host-$f" \
+       "$HOST_VIEW" "$VW/root/mnt/sd/$f.txt" > /dev/null 2>&1)
     cmp -s "$VW/arm-$f" "$VW/host-$f" || bad "the console viewer's trace of $f.txt differs from the host's: $(diff "$VW/arm-$f" "$VW/host-$f" | head -5)"
   fi
 done

@@ -1,4 +1,4 @@
-#include "display/png_load.h"
+#include "display/png/png_load.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -9,7 +9,7 @@
 #include <SDL/SDL_image.h>
 
 #include "app/regular_file.h"
-#include "display/png_decode16.h"
+#include "display/png/png_decode16.h"
 #include "platform/platform.h"
 
 namespace {

@@ -58,6 +58,12 @@ int PngCheckBuffer(const unsigned char* buf, unsigned long long n, const PngLimi
 // the stream is put back where it was whatever the result.
 int PngCheckStream(FILE* f, const PngLimits* limits, PngFacts* facts);
 int PngCheckFd(int fd, const PngLimits* limits, PngFacts* facts);
+// The same checks, refusing (PngTooLarge) a file of more than maxChunks
+// chunks (0 = any number) once the walk comes to one more: a caller whose
+// files hold a few chunks pays nothing for millions of empty ones.
+int PngCheckBufferChunks(const unsigned char* buf, unsigned long long n, const PngLimits* limits,
+                         unsigned long maxChunks, PngFacts* facts);
+int PngCheckStreamChunks(FILE* f, const PngLimits* limits, unsigned long maxChunks, PngFacts* facts);
 
 // The deflate upper bound of an image's raw rows, as the check applies it.
 unsigned long long PngMaxImageData(unsigned long width, unsigned long height, int bitDepth, int colourType,

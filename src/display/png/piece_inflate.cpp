@@ -1,4 +1,4 @@
-#include "display/piece_inflate.h"
+#include "display/png/piece_inflate.h"
 
 #include <string.h>
 

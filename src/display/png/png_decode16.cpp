@@ -1,4 +1,4 @@
-#include "display/png_decode16.h"
+#include "display/png/png_decode16.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -6,10 +6,10 @@
 
 #include <zlib.h>
 
-#include "display/png_rows.h"
+#include "display/png/png_chunks.h"
+#include "display/png/png_rows.h"
 
 namespace {
-
 
 // What the decode needs of the chunks.
 struct Chunks {
@@ -25,39 +25,36 @@ struct Chunks {
 // same, so a caller's slip cannot read past the buffer.
 bool FindChunks(const unsigned char* buf, unsigned long n, Chunks* c) {
   memset(c, 0, sizeof *c);
-  unsigned long pos = 8;
-  while (n >= 12 && pos <= n - 12) {
-    const unsigned long len = PngBe32(buf + pos);
-    if (len > n - 12 - pos) return false;
-    const unsigned char* type = buf + pos + 4;
-    const unsigned char* data = buf + pos + 8;
-    if (memcmp(type, "IEND", 4) == 0) return c->dataChunks > 0;
-    if (memcmp(type, "IDAT", 4) == 0) {
-      if (c->dataChunks == 0) c->data = data;
+  PngWalk w;
+  PngWalkBuffer(&w, buf, n);
+  PngChunk chunk;
+  for (int r = PngFirstChunk(&w, &chunk); r == PngChunkFound; r = PngNextChunk(&w, &chunk)) {
+    if (PngChunkIs(chunk, "IEND")) return c->dataChunks > 0;
+    if (PngChunkIs(chunk, "IDAT")) {
+      if (c->dataChunks == 0) c->data = chunk.data;
       ++c->dataChunks;
-      c->allData += len;
-    } else if (memcmp(type, "PLTE", 4) == 0) {
-      c->palette = data;
-      c->paletteEntries = len / 3;
-    } else if (memcmp(type, "tRNS", 4) == 0) {
+      c->allData += chunk.length;
+    } else if (PngChunkIs(chunk, "PLTE")) {
+      c->palette = chunk.data;
+      c->paletteEntries = chunk.length / 3;
+    } else if (PngChunkIs(chunk, "tRNS")) {
       c->transparency = true;
     }
-    pos += 12 + len;
   }
   return false;
 }
 
 // The IDAT chunks' data one after another in joined (allData bytes).
 void JoinData(const unsigned char* buf, unsigned long n, unsigned char* joined) {
-  unsigned long pos = 8, at = 0;
-  while (n >= 12 && pos <= n - 12) {
-    const unsigned long len = PngBe32(buf + pos);
-    if (len > n - 12 - pos || memcmp(buf + pos + 4, "IEND", 4) == 0) return;
-    if (memcmp(buf + pos + 4, "IDAT", 4) == 0) {
-      memcpy(joined + at, buf + pos + 8, len);
-      at += len;
-    }
-    pos += 12 + len;
+  PngWalk w;
+  PngWalkBuffer(&w, buf, n);
+  PngChunk chunk;
+  unsigned long at = 0;
+  for (int r = PngFirstChunk(&w, &chunk); r == PngChunkFound && !PngChunkIs(chunk, "IEND");
+       r = PngNextChunk(&w, &chunk)) {
+    if (!PngChunkIs(chunk, "IDAT")) continue;
+    memcpy(joined + at, chunk.data, chunk.length);
+    at += chunk.length;
   }
 }
 

@@ -15,7 +15,7 @@
 
 #include <SDL/SDL.h>
 
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 
 enum PngDecodeResult {
   PngDecodeDone = 0,

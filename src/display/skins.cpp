@@ -1,4 +1,4 @@
-#include "launcher/skins.h"
+#include "display/skins.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include "app/context.h"
 #include "app/regular_file.h"
 #include "app/settings.h"
-#include "display/png_load.h"
+#include "display/png/png_load.h"
 #include "display/restore.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 //
 // The process is replaced with execv and an argument list built here: no
 // shell ever sees a name, so spaces, quotes or '$' in names are just bytes.
-#include "launcher/open_file.h"
+#include "launch/open_file.h"
 
 #include <stdio.h>
 #include <string.h>

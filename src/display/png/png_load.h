@@ -5,7 +5,7 @@
 
 #include <SDL/SDL.h>
 
-#include "display/png_check.h"
+#include "display/png/png_check.h"
 
 // The picture, or NULL when path is missing, not a regular file, refused by
 // the check within limits (the reason goes to the trace) or undecodable.

@@ -1,4 +1,4 @@
-#include "display/png_rows.h"
+#include "display/png/png_rows.h"
 
 unsigned long PngBe32(const unsigned char* p) {
   return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |

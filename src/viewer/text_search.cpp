@@ -1,0 +1,269 @@
+#include "viewer/text_search.h"
+
+#include <string.h>
+
+#include "display/sjis.h"
+
+namespace {
+
+// How far back a character's start is looked for before a hit.
+const long long kLookBack = 64;
+
+bool IsLetter(unsigned b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+// The next code point of a UTF-8 string (0 at its end, or for a bad byte
+// which is then taken alone).
+unsigned NextCodePoint(const unsigned char** s) {
+  const unsigned char* p = *s;
+  unsigned b = p[0];
+  if (b == 0) return 0;
+  int n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  unsigned cp = n == 1 ? b : b & (0x3F >> (n - 1));
+  for (int k = 1; k < n; ++k) {
+    if ((p[k] & 0xC0) != 0x80) {
+      *s = p + 1;
+      return 0xFFFD;
+    }
+    cp = cp << 6 | (p[k] & 0x3F);
+  }
+  *s = p + n;
+  return cp;
+}
+
+// A code point's Shift-JIS code (a byte below 0x100 for half-width
+// katakana), 0 when it has none.
+unsigned SjisOf(unsigned cp) {
+  if (cp < 0x80) return cp;
+  if (cp > 0xFFFF) return 0;
+  char one[4], sjis[4];
+  one[0] = static_cast<char>(cp < 0x800 ? 0xC0 | cp >> 6 : 0xE0 | cp >> 12);
+  int n = 1;
+  if (cp >= 0x800) one[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+  one[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  one[n] = '\0';
+  Utf8ToSjis(one, sjis);
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  return s[0] == 0 ? 0 : s[1] == 0 ? s[0] : static_cast<unsigned>(s[0]) << 8 | s[1];
+}
+
+// A Shift-JIS double-byte code as JIS row and cell (0x21-0x7E each).
+unsigned SjisToJis(unsigned code) {
+  unsigned s1 = code >> 8, s2 = code & 0xFF;
+  unsigned j1 = (s1 - (s1 <= 0x9F ? 0x70 : 0xB0)) * 2 - 1;
+  unsigned j2;
+  if (s2 >= 0x9F) {
+    ++j1;
+    j2 = s2 - 0x7E;
+  } else {
+    j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+  }
+  return j1 << 8 | j2;
+}
+
+// Windows-1252's byte for a code point, 0 when it has none.
+unsigned Cp1252Of(unsigned cp) {
+  static const unsigned short kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+  };
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return cp;
+  for (int i = 0; i < 32; ++i)
+    if (kHigh[i] == cp) return 0x80 + i;
+  return 0;
+}
+
+bool Put(SearchTerm* t, unsigned b, bool single) {
+  if (t->length >= kTermMax) return false;
+  bool letter = single && IsLetter(b);
+  t->bytes[t->length] = static_cast<unsigned char>(letter ? (b | 0x20) : b);
+  t->fold[t->length] = letter;
+  ++t->length;
+  return true;
+}
+
+// The code point's bytes in the term's encoding; false when it has none.
+bool PutCodePoint(SearchTerm* t, unsigned cp, bool* ascii, bool* jis) {
+  switch (t->encoding) {
+    case kEncodingUtf8:
+    case kEncodingUndecided: {
+      if (cp < 0x80) return Put(t, cp, true);
+      int n = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+      if (!Put(t, n == 2 ? 0xC0 | cp >> 6 : n == 3 ? 0xE0 | cp >> 12 : 0xF0 | cp >> 18, false)) return false;
+      for (int k = n - 2; k >= 0; --k)
+        if (!Put(t, 0x80 | (cp >> (6 * k) & 0x3F), false)) return false;
+      return true;
+    }
+    case kEncodingUtf16Le:
+    case kEncodingUtf16Be: {
+      if (cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+      unsigned hi = cp >> 8, lo = cp & 0xFF;
+      bool be = t->encoding == kEncodingUtf16Be;
+      if (!Put(t, be ? hi : lo, !be && hi == 0)) return false;
+      return Put(t, be ? lo : hi, be && hi == 0);
+    }
+    case kEncodingLatin1: {
+      unsigned b = Cp1252Of(cp);
+      return b != 0 && Put(t, b, true);
+    }
+    default:
+      break;
+  }
+  unsigned code = SjisOf(cp);
+  if (code == 0 && cp != 0) return false;
+  if (t->encoding == kEncodingSjis) {
+    if (code < 0x100) return Put(t, code, true);
+    return Put(t, code >> 8, false) && Put(t, code & 0xFF, false);
+  }
+  if (t->encoding == kEncodingEucJp) {
+    if (code < 0x80) return Put(t, code, true);
+    if (code < 0x100) return Put(t, 0x8E, false) && Put(t, code, false);
+    unsigned j = SjisToJis(code);
+    return Put(t, (j >> 8) | 0x80, false) && Put(t, (j & 0xFF) | 0x80, false);
+  }
+  // ISO-2022-JP: ASCII, or JIS X 0208 pairs as they stand after the escape.
+  if (code < 0x80) {
+    *ascii = true;
+    return Put(t, code, true);
+  }
+  if (code < 0x100) return false;
+  *jis = true;
+  unsigned j = SjisToJis(code);
+  return Put(t, j >> 8, false) && Put(t, j & 0xFF, false);
+}
+
+bool Matches(const unsigned char* p, const SearchTerm* t) {
+  for (int k = 0; k < t->length; ++k) {
+    unsigned b = p[k];
+    if (t->fold[k]) b |= 0x20;
+    if (b != t->bytes[k]) return false;
+  }
+  return true;
+}
+
+bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Whether a character of the text starts at `at`, from the bytes just
+// before it (a run too long to tell is taken as a start).
+bool OnCharacter(TextSource* s, const SearchTerm* t, long long at) {
+  if (at <= s->start) return true;
+  switch (s->encoding) {
+    case kEncodingUtf16Le:
+    case kEncodingUtf16Be:
+      return (at - s->start) % 2 == 0;
+    case kEncodingSjis:
+    case kEncodingEucJp: {
+      long long lo = at - kLookBack < s->start ? s->start : at - kLookBack;
+      size_t avail = 0;
+      const unsigned char* p = SourceBytes(s, lo, static_cast<size_t>(at - lo), &avail);
+      if (p == NULL) return false;
+      long long n = static_cast<long long>(avail) < at - lo ? static_cast<long long>(avail) : at - lo;
+      long long run = 0;
+      bool sjis = s->encoding == kEncodingSjis;
+      while (run < n && (sjis ? IsSjisLead(p[n - 1 - run]) : p[n - 1 - run] >= 0xA1)) ++run;
+      // EUC-JP: the byte after 0x8E is a second byte; 0x8F takes two.
+      if (!sjis && run < n && p[n - 1 - run] == 0x8E) ++run;
+      return run % 2 == 0;
+    }
+    case kEncodingIso2022Jp: {
+      long long pairs;
+      int mode = ModeAt(s, at, &pairs);
+      if (mode < 0) return false;
+      if (t->twoByte) return mode == kJisDouble && (at - pairs) % 2 == 0;
+      return mode == kJisAscii || mode == kJisKana;
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool MakeTerm(const char* utf8, int encoding, SearchTerm* t) {
+  t->length = 0;
+  t->encoding = encoding;
+  t->twoByte = false;
+  bool ascii = false, jis = false;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
+  while (unsigned cp = NextCodePoint(&s)) {
+    if (!PutCodePoint(t, cp, &ascii, &jis)) return false;
+  }
+  if (t->length == 0 || (ascii && jis)) return false;
+  t->twoByte = jis;
+  const int m = t->length;
+  for (int b = 0; b < 256; ++b) t->skip[b] = static_cast<unsigned char>(m);
+  for (int k = 0; k + 1 < m; ++k) {
+    unsigned b = t->bytes[k];
+    t->skip[b] = static_cast<unsigned char>(m - 1 - k);
+    if (t->fold[k]) t->skip[b & ~0x20u] = static_cast<unsigned char>(m - 1 - k);
+  }
+  return true;
+}
+
+long long SearchForward(TextSource* s, const SearchTerm* t, long long from, SearchProgress progress, void* data) {
+  const int m = t->length;
+  const unsigned char last = t->bytes[m - 1];
+  const bool lastFold = t->fold[m - 1];
+  if (from < s->start) from = s->start;
+  long long pos = from;
+  while (pos + m <= s->size) {
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, pos, s->windowCap, &avail);
+    if (p == NULL) return kSearchFailed;
+    if (avail < static_cast<size_t>(m)) break;
+    // Horspool's scan: the byte under the term's end says how far it moves.
+    const unsigned char* end = p + avail - m;
+    const unsigned char* q = p;
+    long long hit = -1;
+    while (q <= end) {
+      unsigned c = q[m - 1];
+      if ((lastFold ? (c | 0x20) : c) == last && Matches(q, t)) {
+        hit = pos + (q - p);
+        break;
+      }
+      q += t->skip[c];
+    }
+    if (hit >= 0) {
+      if (OnCharacter(s, t, hit)) return hit;
+      pos = hit + 1;  // mid-character: on from the next byte
+      continue;
+    }
+    pos += q - p;
+    if (progress != NULL && !progress(pos, data)) return kSearchCancelled;
+  }
+  return s->failed ? kSearchFailed : kSearchNotFound;
+}
+
+long long SearchBackward(TextSource* s, const SearchTerm* t, long long before, SearchProgress progress,
+                         void* data) {
+  const int m = t->length;
+  const unsigned char first = t->bytes[0];
+  const bool firstFold = t->fold[0];
+  long long pos = before - 1;  // the last place a hit may start
+  if (pos + m > s->size) pos = s->size - m;
+  const long long piece = static_cast<long long>(s->windowCap) - m;
+  while (pos >= s->start) {
+    long long lo = pos - piece + 1 < s->start ? s->start : pos - piece + 1;
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, lo, static_cast<size_t>(pos - lo + m), &avail);
+    if (p == NULL) return kSearchFailed;
+    long long hit = -1;
+    long long top = pos - lo;
+    if (top + m > static_cast<long long>(avail)) top = static_cast<long long>(avail) - m;
+    for (long long i = top; i >= 0; --i) {
+      unsigned c = p[i];
+      if ((firstFold ? (c | 0x20) : c) == first && Matches(p + i, t)) {
+        hit = lo + i;
+        break;
+      }
+    }
+    if (hit >= 0) {
+      if (OnCharacter(s, t, hit)) return hit;
+      pos = hit - 1;
+      continue;
+    }
+    pos = lo - 1;
+    if (progress != NULL && !progress(pos < s->start ? s->size : s->size - pos, data)) return kSearchCancelled;
+  }
+  return s->failed ? kSearchFailed : kSearchNotFound;
+}
