@@ -13,9 +13,11 @@ enum PictureFormat { PictureUnknown = 0, PicturePng, PictureJpeg, PictureBmp, Pi
 // whole peak within 20 MB of that, whatever it shows, leaving a margin for
 // the C library and the kernel's page tables.
 const long kViewerPeak = 20L * 1000 * 1000;
-// What the viewer holds before any picture: the static program with SDL,
+// What the viewer holds besides the picture: the static program with SDL,
 // its stack, the screen and the canvas, the skin and the glyph atlas, the
-// decoders' fixed row buffers (about 7 MB on the card).
+// decoders' fixed row buffers (2 MB of heap on a desktop, the card's static
+// program about 3 MB more), and libjpeg's and libpng's own row buffers,
+// which grow with a level's width: 7 MB.
 const long kViewerOwn = 7L * 1000 * 1000;
 // The most one picture may take: the surfaces held at once (a zoom level,
 // the fit) and what its decoder holds besides (libjpeg's coefficients of a
