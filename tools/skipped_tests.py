@@ -21,6 +21,10 @@ ALLOWED = [
      "needs the console's FAT card: its console_fs. run, over that card's stand-in, runs it"),
     ("PasteTest.FiveGigabyteSparseFile",
      "needs 6 GB free where the tests run, which a CI machine's disk need not have"),
+    ("SettingsFile.PermissionsOfTheFileAreHonouredAndKept",
+     "runs the program as nobody, who cannot enter a clone below a folder only root may enter"),
+    ("SettingsReadOnly.KeptWhoeverRunsTheProgram",
+     "runs the program as nobody, who cannot enter a clone below a folder only root may enter"),
 ]
 
 
