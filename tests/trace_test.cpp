@@ -132,7 +132,7 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
     const char* what;
     std::string file;  // in the root, beside /dir
     std::string script;
-    std::vector<Change> changes;  // b "*": the paste's temporary name
+    std::vector<Change> changes;  // "*": the paste's temporary name; "aside": the move's name for its source
   };
   // Rows: the parent, /dir, the file. Menu items on a file: COPY, MOVE, RENAME, DELETE.
   auto menu = [](int downs) { return "A\n-\n" + Press("Down", downs) + "B\n- 2\n"; };
@@ -141,7 +141,9 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
       {"rename", "two\nlines.txt", onFile + menu(2) + Type("ab"), {{"rename", "/two\nlines.txt", "/ab"}}},
       {"delete", "tab\there.txt", onFile + menu(3) + "Up\n-\nB\n-\n", {{"unlink", "/tab\there.txt", ""}}},
       {"move", "back\\slash\x01.txt", onFile + menu(1) + "Down\n-\nB\n-\n" + menu(0),
-       {{"rename", "*", "/dir/back\\slash\x01.txt"}, {"unlink", "/back\\slash\x01.txt", ""}}},
+       {{"rename", "*", "/dir/back\\slash\x01.txt"},
+        {"rename", "/back\\slash\x01.txt", "aside"},
+        {"unlink", "aside", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,6 +162,13 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
       if (want.a == "*") {
         EXPECT_NE(got[i].a.find(paste), std::string::npos) << got[i];
         want.a = got[i].a;
+      }
+      // Put aside in the source's folder, under a hidden name of its own.
+      for (std::string* field : {&want.a, &want.b}) {
+        if (*field != "aside") continue;
+        const std::string& name = field == &want.a ? got[i].a : got[i].b;
+        EXPECT_EQ(name.rfind("/.zentora-move-", 0), 0u) << got[i];
+        *field = name;
       }
       EXPECT_EQ(got[i], want);
     }
