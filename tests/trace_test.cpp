@@ -128,13 +128,11 @@ TEST_F(TraceLines, ExecAndShotLinesEscapeTheirNames) {
 // Through the real program: a rename, a delete and a move of such names.
 TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
   const std::string paste = ".zentora-paste-";
-  // A move puts its source aside under this name before it deletes it.
-  const std::string aside = "/.zentora-move-";
   struct Case {
     const char* what;
     std::string file;  // in the root, beside /dir
     std::string script;
-    std::vector<Change> changes;  // "*": the paste's temporary name; "+": the source's name put aside
+    std::vector<Change> changes;  // "*": the paste's temporary name; "aside": the move's name for its source
   };
   // Rows: the parent, /dir, the file. Menu items on a file: COPY, MOVE, RENAME, DELETE.
   auto menu = [](int downs) { return "A\n-\n" + Press("Down", downs) + "B\n- 2\n"; };
@@ -144,8 +142,8 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
       {"delete", "tab\there.txt", onFile + menu(3) + "Up\n-\nB\n-\n", {{"unlink", "/tab\there.txt", ""}}},
       {"move", "back\\slash\x01.txt", onFile + menu(1) + "Down\n-\nB\n-\n" + menu(0),
        {{"rename", "*", "/dir/back\\slash\x01.txt"},
-        {"rename", "/back\\slash\x01.txt", "+"},
-        {"unlink", "+", ""}}},
+        {"rename", "/back\\slash\x01.txt", "aside"},
+        {"unlink", "aside", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,11 +163,13 @@ TEST(TraceReplay, OperationsOnNamesWithControlBytes) {
         EXPECT_NE(got[i].a.find(paste), std::string::npos) << got[i];
         want.a = got[i].a;
       }
-      if (want.b == "+") {
-        EXPECT_EQ(got[i].b.rfind(aside, 0), 0u) << got[i];
-        want.b = got[i].b;
+      // Put aside in the source's folder, under a hidden name of its own.
+      for (std::string* field : {&want.a, &want.b}) {
+        if (*field != "aside") continue;
+        const std::string& name = field == &want.a ? got[i].a : got[i].b;
+        EXPECT_EQ(name.rfind("/.zentora-move-", 0), 0u) << got[i];
+        *field = name;
       }
-      if (want.a == "+" && i > 0) want.a = got[i - 1].b;  // the very name put aside
       EXPECT_EQ(got[i], want);
     }
     // The trace tells the truth about the tree: the source is gone.

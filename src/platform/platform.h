@@ -69,6 +69,9 @@ bool VideoDriverUsable();
 // Presents the surface (SDL_Flip), also to the trace and the replay's shots.
 // A replay does the console's check of a changed frame too.
 void Flip(SDL_Surface* screen);
+// Frames presented so far that the console's check found changed (the
+// console and a replay make the check; a desktop counts none).
+unsigned long FramesChanged();
 // Does nothing; Flip calls it last, as a mark for instruction counts.
 void FramePresented();
 // Called by the drawing primitives for every area they change on a surface,

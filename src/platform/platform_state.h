@@ -22,6 +22,7 @@ struct PlatformState {
   // (x0 <= x < x1, y0 <= y < y1); nothing when changedAny is false.
   bool changedAny;
   int changedX0, changedY0, changedX1, changedY1;
+  unsigned long framesChanged;  // frames the check found changed (console, replay)
 
   // Replay.
   bool replay;

@@ -65,12 +65,37 @@ void EndBySignals() {
 }
 #endif
 
+// A word of pixels read through a pointer that may alias the Uint16s SDL
+// writes them as.
+typedef Uint32 __attribute__((__may_alias__)) PixelWord;
+
+// n bytes of two rows, compared a word at a time where both lie on the same
+// word boundary: the console's C library compares byte by byte.
+bool SameBytes(const Uint8* pa, const Uint8* pb, size_t n) {
+  if ((reinterpret_cast<unsigned long>(pa) & 3) == (reinterpret_cast<unsigned long>(pb) & 3)) {
+    for (; n > 0 && (reinterpret_cast<unsigned long>(pa) & 3) != 0; --n) {
+      if (*pa++ != *pb++) return false;
+    }
+    const PixelWord* wa = reinterpret_cast<const PixelWord*>(pa);
+    const PixelWord* wb = reinterpret_cast<const PixelWord*>(pb);
+    for (; n >= 4; n -= 4) {
+      if (*wa++ != *wb++) return false;
+    }
+    pa = reinterpret_cast<const Uint8*>(wa);
+    pb = reinterpret_cast<const Uint8*>(wb);
+  }
+  for (; n > 0; --n) {
+    if (*pa++ != *pb++) return false;
+  }
+  return true;
+}
+
 // Rows x0..x1 of lines y0..y1 of one 16-bit surface against another.
 bool SameArea(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
     const Uint8* pa = static_cast<const Uint8*>(a->pixels) + y * a->pitch + x0 * 2;
     const Uint8* pb = static_cast<const Uint8*>(b->pixels) + y * b->pitch + x0 * 2;
-    if (memcmp(pa, pb, static_cast<size_t>(x1 - x0) * 2) != 0) return false;
+    if (!SameBytes(pa, pb, static_cast<size_t>(x1 - x0) * 2)) return false;
   }
   return true;
 }
@@ -102,6 +127,7 @@ bool FrameChanged(SDL_Surface* screen) {
   }
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   g_plat.changedAny = false;
+  if (changed) ++g_plat.framesChanged;
   return changed;
 }
 
@@ -216,6 +242,8 @@ void Flip(SDL_Surface* screen) {
   SDL_Flip(g_plat.window);
 #endif
 }
+
+unsigned long FramesChanged() { return g_plat.framesChanged; }
 
 void Delay(Uint32 ms) {
   Trace("delay\t%u", static_cast<unsigned>(ms));
