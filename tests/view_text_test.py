@@ -128,6 +128,14 @@ CASES = [
     ("a full line's line end ends it", b"x" * 32 + b"\ny\n", ["x" * 32, "y"]),
     ("26 double-byte glyphs a line", ("あ" * 30 + "\n").encode(), ["あ" * 26, "あ" * 4]),
     ("mixed widths wrap by pixels", ("a" + "あ" * 26 + "\n").encode(), ["a" + "あ" * 25, "あ"]),
+    # Japanese line breaking: the glyph before goes down with a closing mark
+    # or small kana, an opening bracket goes down with what follows it.
+    ("a closing mark does not start a line", ("あ" * 26 + "。\n").encode(), ["あ" * 25, "あ。"]),
+    ("a small kana does not start a line", ("あ" * 26 + "ょう\n").encode("cp932"), ["あ" * 25, "あょう"]),
+    ("an opening bracket does not end a line", ("あ" * 25 + "「い」\n").encode("euc_jp"), ["あ" * 25, "「い」"]),
+    ("a voiced half-width kana is one cell", "ﾃﾞｰﾀ ﾊﾟﾊﾞｳﾞ ﾃ\n".encode("cp932"), ["デｰﾀ パバヴ ﾃ"]),
+    ("one cell in EUC-JP too", "ﾃﾞｰﾀ ﾃﾞｰﾀ\n".encode("euc_jp"), ["デｰﾀ デｰﾀ"]),
+    ("one cell in UTF-8 too", "ﾃﾞｰﾀ\n".encode(), ["デｰﾀ"]),
 ]
 for name, data, want in CASES:
     got = pages(v.view(data))
@@ -152,7 +160,7 @@ CASES = [
     ("EUC-JP of JIS X 0208 variants", b"\xa1\xc1\xa1\xc2\xa1\xdd\xa1\xbd\xa1\xf1\xa1\xf2\xa2\xcc\n", [TWINS], "EUC"),
     ("Shift-JIS", JA.encode("cp932") + b"\n", [JA], "SJIS"),
     ("Shift-JIS of the Windows twins", (TWINS + "\n").encode("cp932"), [TWINS], "SJIS"),
-    ("half-width katakana alone is Shift-JIS", "ｶﾀｶﾅ ﾃﾞｰﾀ\nｱｲ\n".encode("cp932"), ["ｶﾀｶﾅ ﾃﾞｰﾀ", "ｱｲ"], "SJIS"),
+    ("half-width katakana alone is Shift-JIS", "ｶﾀｶﾅ ﾃﾞｰﾀ\nｱｲ\n".encode("cp932"), ["ｶﾀｶﾅ デｰﾀ", "ｱｲ"], "SJIS"),
     ("Latin-1", "café crème brûlée\nnaïve Straße\n".encode("latin-1"),
      ["cafe creme brulee", "naive Strasse"], "CP1252"),
     ("Windows-1252", "“Smart” – €5 … Œuvre\n".encode("cp1252"), ["“Smart” - E5 … OEuvre"], "CP1252"),

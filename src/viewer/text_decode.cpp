@@ -530,6 +530,38 @@ void DecodeUnit(int encoding, const unsigned char* p, size_t avail, TextUnit* u)
   DecodeUnitIn(encoding, kJisAscii, p, avail, u);
 }
 
+unsigned VoicedKana(unsigned kana, unsigned mark) {
+  if (mark == 0xDE && kana == 0xB3) return 0x8394;  // ｳﾞ: ヴ
+  bool voiced = (kana >= 0xB6 && kana <= 0xC4) || (kana >= 0xCA && kana <= 0xCE);
+  bool semi = kana >= 0xCA && kana <= 0xCE;
+  if ((mark == 0xDE && voiced) || (mark == 0xDF && semi)) return SingleByteTwin(static_cast<unsigned char>(kana)) + (mark == 0xDE ? 1 : 2);
+  return 0;
+}
+
+bool NoLineStart(unsigned code) {
+  static const unsigned short kCodes[] = {
+      0x8141, 0x8142, 0x8143, 0x8144, 0x8145, 0x8146, 0x8147, 0x8148, 0x8149, 0x814A, 0x814B, 0x8152,
+      0x8153, 0x8154, 0x8155, 0x8158, 0x815B, 0x8166, 0x8168, 0x816A, 0x816C, 0x816E, 0x8170, 0x8172,
+      0x8174, 0x8176, 0x8178, 0x817A, 0x829F, 0x82A1, 0x82A3, 0x82A5, 0x82A7, 0x82C1, 0x82E1, 0x82E3,
+      0x82E5, 0x82EC, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8362, 0x8383, 0x8385, 0x8387, 0x838E,
+      0x8395, 0x8396,
+  };
+  if (code < 0x100) return code == 0xA1 || code == 0xA3 || code == 0xA4 || (code >= 0xA7 && code <= 0xB0) ||
+                           code == 0xDE || code == 0xDF;
+  for (size_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i)
+    if (kCodes[i] == code) return true;
+  return false;
+}
+
+bool NoLineEnd(unsigned code) {
+  static const unsigned short kCodes[] = {0x8165, 0x8167, 0x8169, 0x816B, 0x816D, 0x816F,
+                                          0x8171, 0x8173, 0x8175, 0x8177, 0x8179};
+  if (code < 0x100) return code == 0xA2;
+  for (size_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i)
+    if (kCodes[i] == code) return true;
+  return false;
+}
+
 const char* EncodingName(int encoding) {
   switch (encoding) {
     case kEncodingUtf8: return "UTF-8";

@@ -72,6 +72,16 @@ int DecodeUnitIn(int encoding, int mode, const unsigned char* p, size_t avail, T
 // the mode it selects; 0 when p holds none.
 int JisEscape(const unsigned char* p, size_t avail, int* mode);
 
+// The full-width kana of a half-width katakana (0xA6-0xDD) and the voiced
+// (0xDE) or semi-voiced (0xDF) mark after it, 0 when they make none: so the
+// pair takes one cell.
+unsigned VoicedKana(unsigned kana, unsigned mark);
+// Japanese line breaking, by the glyph's code: a closing mark, a small kana
+// or a prolonged sound mark does not start a line; an opening bracket does
+// not end one.
+bool NoLineStart(unsigned code);
+bool NoLineEnd(unsigned code);
+
 // The encoding's name for the status row: "UTF-8", "SJIS", "EUC", "CP1252",
 // "UTF-16LE", "UTF-16BE", "JIS" ("ASCII" while undecided).
 const char* EncodingName(int encoding);

@@ -143,14 +143,19 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
     mode = off == s->modeOff ? s->mode : ModeAt(s, off, &pairs);
     if (mode < 0) return -1;
   }
+  // The glyph unit placed last: where it starts, the glyphs and mode before
+  // it, its code; so a line break can take it down to the next line.
+  long long lastOff = -1;
+  int lastCount = 0, lastMode = mode;
+  unsigned lastCode = 0;
   while (off < s->size) {
     size_t avail = 0;
-    const unsigned char* p = SourceBytes(s, off, kUnitMax, &avail);
+    const unsigned char* p = SourceBytes(s, off, 2 * kUnitMax, &avail);
     if (p == NULL) return -1;
     if (avail == 0) break;  // the file ended sooner
     if (s->encoding == kEncodingUndecided && p[0] >= 0x80) {
       if (!Decide(s, off)) return -1;
-      p = SourceBytes(s, off, kUnitMax, &avail);
+      p = SourceBytes(s, off, 2 * kUnitMax, &avail);
       if (p == NULL) return -1;
     }
     // An escape of ISO-2022-JP decides it: all before was ASCII, laid out
@@ -160,16 +165,50 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       s->encoding = kEncodingIso2022Jp;
     }
     TextUnit u;
+    int before = mode;
     mode = DecodeUnitIn(s->encoding, mode, p, avail, &u);
+    // A half-width katakana and its voiced mark: one cell, the full-width kana.
+    if (u.kind == kUnitGlyphs && u.glyphs == 1 && u.code[0] >= 0xB3 && u.code[0] <= 0xCE &&
+        avail > static_cast<size_t>(u.length)) {
+      TextUnit mark;
+      int after = DecodeUnitIn(s->encoding, mode, p + u.length, avail - u.length, &mark);
+      unsigned voiced = mark.kind == kUnitGlyphs && mark.glyphs == 1 ? VoicedKana(u.code[0], mark.code[0]) : 0;
+      if (voiced != 0) {
+        u.code[0] = static_cast<unsigned short>(voiced);
+        u.width = kDoubleStep;
+        u.length += mark.length;
+        mode = after;
+      }
+    }
     if (u.kind == kUnitLineEnd) {
       off += u.length;
       break;
     }
     int width = u.kind == kUnitTab ? kTabStop - x % kTabStop : u.width;
-    if (x + width > kLineWidth && x > 0) break;
+    if (x + width > kLineWidth && x > 0) {
+      // Japanese line breaking: a closing mark or small kana does not start
+      // the next line, an opening bracket does not end this one; the glyph
+      // placed last goes down with it (never the line's only one).
+      bool noStart = u.kind == kUnitGlyphs && u.glyphs == 1 && NoLineStart(u.code[0]);
+      if (lastOff >= 0 && lastCount > 0 && (noStart || NoLineEnd(lastCode))) {
+        off = lastOff;
+        count = lastCount;
+        mode = lastMode;
+      } else {
+        mode = before;
+      }
+      break;
+    }
     if (u.kind == kUnitTab) {
       afterTab = true;
-    } else {
+      lastOff = -1;
+    } else if (u.glyphs > 0) {
+      lastOff = off;
+      lastCount = count;
+      lastMode = before;
+      lastCode = u.code[0];
+    }
+    if (u.kind != kUnitTab) {
       for (int g = 0; g < u.glyphs && count < kLineGlyphs; ++g) {
         if (line != NULL) {
           line->code[count] = u.code[g];
