@@ -138,3 +138,17 @@ void SjisToUtf8(const char* src, char* dst, size_t cap) {
   }
   dst[o] = 0;
 }
+
+unsigned CodePointSjis(unsigned cp) {
+  if (cp < 0x80) return cp;
+  if (cp > 0xFFFF) return 0;
+  char one[4], sjis[4];
+  one[0] = static_cast<char>(cp < 0x800 ? 0xC0 | cp >> 6 : 0xE0 | cp >> 12);
+  int n = 1;
+  if (cp >= 0x800) one[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+  one[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  one[n] = '\0';
+  Utf8ToSjis(one, sjis);
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  return s[0] == 0 ? 0 : s[1] == 0 ? s[0] : static_cast<unsigned>(s[0]) << 8 | s[1];
+}

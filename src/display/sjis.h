@@ -5,6 +5,9 @@
 
 // dst must hold at least strlen(src) + 1 bytes: the output is never longer.
 void Utf8ToSjis(const char* src, char* dst);
+// One code point's Shift-JIS code (a value below 0x100 for ASCII and
+// half-width katakana), 0 when it has none: what Utf8ToSjis makes of it.
+unsigned CodePointSjis(unsigned cp);
 // Shift-JIS to UTF-8 for the trace; bytes without a mapping, and the
 // backslash (which starts an escape), become \xNN.
 void SjisToUtf8(const char* src, char* dst, size_t cap);

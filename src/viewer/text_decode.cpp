@@ -172,18 +172,11 @@ void CodePoint(TextUnit* u, int length, unsigned cp) {
     Double(u, length, jis);
     return;
   }
-  char one[4], sjis[4];
-  one[0] = static_cast<char>(cp < 0x800 ? 0xC0 | cp >> 6 : 0xE0 | cp >> 12);
-  int n = 1;
-  if (cp >= 0x800) one[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-  one[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-  one[n] = '\0';
-  Utf8ToSjis(one, sjis);
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
-  if (s[0] != 0 && s[1] == 0) {
-    Single(u, length, s[0]);  // half-width katakana
-  } else if (s[0] != 0) {
-    Double(u, length, static_cast<unsigned>(s[0]) << 8 | s[1]);
+  const unsigned sjis = CodePointSjis(cp);
+  if (sjis != 0 && sjis < 0x100) {
+    Single(u, length, sjis);  // half-width katakana
+  } else if (sjis != 0) {
+    Double(u, length, sjis);
   } else if (const char* base = LatinBase(cp)) {
     Single(u, length, static_cast<unsigned char>(base[0]));
     if (base[1] != '\0') {

@@ -30,22 +30,6 @@ unsigned NextCodePoint(const unsigned char** s) {
   return cp;
 }
 
-// A code point's Shift-JIS code (a byte below 0x100 for half-width
-// katakana), 0 when it has none.
-unsigned SjisOf(unsigned cp) {
-  if (cp < 0x80) return cp;
-  if (cp > 0xFFFF) return 0;
-  char one[4], sjis[4];
-  one[0] = static_cast<char>(cp < 0x800 ? 0xC0 | cp >> 6 : 0xE0 | cp >> 12);
-  int n = 1;
-  if (cp >= 0x800) one[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-  one[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-  one[n] = '\0';
-  Utf8ToSjis(one, sjis);
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
-  return s[0] == 0 ? 0 : s[1] == 0 ? s[0] : static_cast<unsigned>(s[0]) << 8 | s[1];
-}
-
 // A Shift-JIS double-byte code as JIS row and cell (0x21-0x7E each).
 unsigned SjisToJis(unsigned code) {
   unsigned s1 = code >> 8, s2 = code & 0xFF;
@@ -109,7 +93,7 @@ bool PutCodePoint(SearchTerm* t, unsigned cp, bool* ascii, bool* jis) {
     default:
       break;
   }
-  unsigned code = SjisOf(cp);
+  unsigned code = CodePointSjis(cp);
   if (code == 0 && cp != 0) return false;
   if (t->encoding == kEncodingSjis) {
     if (code < 0x100) return Put(t, code, true);
