@@ -197,10 +197,10 @@ for (w, h), denom, (fw, fh) in SCALES:
         # photo decoded would take 72 MB.
         check(v.peak_kb - small_kb < 16 * 1024, "6000x4000: peak %d kB, a small picture's %d kB"
               % (v.peak_kb, small_kb))
-        # Zoom: 1:16 (the first level larger than the fit), 1:8, 1:4, 1:2;
-        # 1:1 would take 48 MB and is passed over, said on the status row.
+        # Zoom: 1:8 (1:16 is only 1.17 times the fit), 1:4, 1:2; 1:1 would
+        # take 48 MB and is passed over, said on the status row.
         v.start(name, "B\n-\nB\n-\nB\n-\nB\n-\nB\n-\nB\n-\n")
-        check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:16", "1:8", "1:4", "1:2", "fit", "1:16"],
+        check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:8", "1:4", "1:2", "fit", "1:8", "1:4"],
               "6000x4000 zoom: %s" % shown(v.trace))
         check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "6000x4000: %s" % v.trace)
         check("1/2 FIT 1:1 SKIPPED (TOO LARGE)" in texts(v.trace), "6000x4000 skip: %s" % texts(v.trace))
@@ -284,7 +284,7 @@ for name, decoded, (x, y, fw, fh), colours, said in PROGRESSIVE:
 # bounded in tests/picture_dc_test.cpp).
 v.put("early_eoi.jpg")
 v.start("early_eoi.jpg", "B\n-\n" * 5)
-check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:64", "1:32", "1:16", "1:8", "fit"] and
+check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:32", "1:16", "1:8", "fit", "1:32"] and
       [f[-1] for f in fields(v.trace, "picture-decode")] == ["cut"] * 5 and
       fields(v.trace, "picture-level-skipped") == [["1:4"], ["1:2"], ["1:1"]], "early_eoi.jpg: %s" % v.trace)
 check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "early_eoi.jpg: says %s" % texts(v.trace))
@@ -448,6 +448,42 @@ for passes, pans in ((17, 1), (18, 2), (30, 4)):
 # A small picture in 1:1: centred, nothing to pan.
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")
 check(shown(v.trace) == ["fit 128 96 64 48", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
+
+# --- X hides the name and status rows and shows them again: hidden, all
+# 320 x 240 of a 4:3 picture is on screen, its corners' colours to the edge.
+# (rows 0-11 and 228-239 are the title and status rows)
+v.start("b.jpg", "-\nshot %s\n14\n-\nshot %s\n14\n-\nshot %s\n" % (v.shot("r0.bmp"), v.shot("r1.bmp"), v.shot("r2.bmp")))
+check(fields(v.trace, "picture-rows") == [["hidden"], ["shown"]], "rows: %s" % v.trace)
+check(texts(v.trace).count("b.jpg") == 3, "rows: the name drawn while hidden: %s" % texts(v.trace))
+EDGES = [((2, 2), RED), ((317, 2), GREEN), ((2, 237), BLUE), ((317, 237), WHITE), ((2, 100), RED), ((317, 140), WHITE)]
+for shot, hidden in (("r0.bmp", False), ("r1.bmp", True), ("r2.bmp", False)):
+    got = [near(pixel(v.shot(shot), x, y), colour) for (x, y), colour in EDGES]
+    check(all(got) == hidden and all(got[4:]), "rows %s: %s" % ("hidden" if hidden else "shown", got))
+
+# --- Zoomed, a mark in the bottom right corner: the whole picture black,
+# the part on screen framed in white; it follows the pans and drops to the
+# screen's foot when the rows are hidden. (2048 x 1536 at 1:4 is 512 x 384)
+v.start("b.jpg", "B\n-\nshot %s\nRight\n-\n14\n-\nshot %s\nB\n-\nB\n-\nB\n-\n" %
+        (v.shot("m0.bmp"), v.shot("m1.bmp")))
+MARKS = [["276", "194", "40", "30", "283", "199", "26", "20"],  # 1:4 at the middle
+         ["276", "194", "40", "30", "291", "199", "25", "20"],  # panned right to the edge
+         ["276", "206", "40", "30", "291", "211", "25", "20"],  # rows hidden
+         ["276", "206", "40", "30", "297", "216", "13", "10"],  # 1:2, the middle kept
+         ["276", "206", "40", "30", "300", "218", "7", "6"]]     # 1:1
+check(fields(v.trace, "picture-mark") == MARKS, "mark: %s" % fields(v.trace, "picture-mark"))
+check(shown(v.trace)[-1] == "fit 0 0 320 240", "mark: %s" % shown(v.trace))
+for shot, (wx, wy, ww, wh, sx, sy, sw, sh) in (("m0.bmp", MARKS[0]), ("m1.bmp", MARKS[2])):
+    wx, wy, ww, wh, sx, sy, sw, sh = [int(n) for n in (wx, wy, ww, wh, sx, sy, sw, sh)]
+    img = Image.open(v.shot(shot)).convert("RGB")
+    check(near(img.getpixel((sx, sy)), WHITE) and near(img.getpixel((sx + sw - 1, sy + sh - 1)), WHITE) and
+          img.getpixel((sx + sw // 2, sy + sh // 2)) == BLACK and img.getpixel((wx, wy)) == BLACK and
+          near(img.getpixel((wx - 1, wy - 1)), WHITE), "mark %s: not drawn: %s" %
+          (shot, [img.getpixel(p) for p in ((sx, sy), (sx + sw - 1, sy + sh - 1), (sx + sw // 2, sy + sh // 2),
+                                            (wx, wy), (wx - 1, wy - 1))]))
+if os.environ.get("ZENTORA_SHOTS"):
+    os.makedirs(os.environ["ZENTORA_SHOTS"], exist_ok=True)
+    for shot, name in (("m0.bmp", "picture-mark"), ("m1.bmp", "picture-mark-bare"), ("r1.bmp", "picture-bare")):
+        Image.open(v.shot(shot)).save(os.path.join(os.environ["ZENTORA_SHOTS"], name + ".png"))
 
 # --- Browsing a folder with Left and Right in the fit view, in the folder's
 # own order as ZENTORA lists it: only pictures (not the text, not a folder

@@ -34,9 +34,9 @@ extern const char ModeFitJa[12];
 extern const char ModeFitEn[12];
 extern const char ModeFullJa[12];
 extern const char ModeFullEn[12];
-extern const char PictureHelpJa[11][41];
-const int kPictureHelpJaCount = 11;
-extern const char PictureHelpEn[11][41];
-const int kPictureHelpEnCount = 11;
+extern const char PictureHelpJa[12][41];
+const int kPictureHelpJaCount = 12;
+extern const char PictureHelpEn[12][41];
+const int kPictureHelpEnCount = 12;
 
 }  // namespace picturetexts

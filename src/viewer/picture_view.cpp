@@ -31,6 +31,7 @@
 #include "viewer/picture_scale.h"
 #include "viewer/picture_surface.h"
 #include "viewer/picture_texts.h"
+#include "viewer/picture_zoom.h"
 #include "viewer/view_screen.h"
 #include "viewer/view_texts.h"
 
@@ -41,6 +42,8 @@ const Uint32 kFailureMs = 2500;
 const int kPanX = kScreenW / 2;
 const int kPanY = kScreenH / 2;
 const int kInfoX = 10;
+// Buttons the shared list does not name.
+const Button::Value kButtonX = static_cast<Button::Value>(14);
 
 enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge, FailMemory };
 
@@ -66,6 +69,7 @@ struct View {
   int failure;
   int level;             // kFit, or the zoom level shown
   int topLevel;          // the smallest zoom level, the first after the fit view
+  bool bare;             // the name and status rows hidden: the picture has the whole screen
   bool cut;              // the file ended early or is damaged: shown with BROKEN PICTURE
   bool noMemory;         // the last decode failed for want of memory
   long need;             // what a refused picture would have taken (0: its header's count)
@@ -158,10 +162,6 @@ void Progress(void* user, int percent) {
   DrawText(kInfoX, kStatusY, line);
   plat::Flip(App.ScreenSurface);
 }
-
-// A zoom level's side: 1/2^level of the picture's, rounded up as libjpeg
-// rounds its scaled sizes.
-int LevelSide(int side, int level) { return (side + (1 << level) - 1) >> level; }
 
 // libpng's rows while it decodes (two rows of 16-bit RGBA).
 const int kPngRowWork = 16;
@@ -319,12 +319,8 @@ int LoadRows(View* v, FILE* f, bool first) {
   v->height = turns ? v->info.width : v->info.height;
   int fw, fh;
   FitSize(v->width, v->height, kScreenW, kScreenH, &fw, &fh);
-  // The smallest zoom level is the first power of two larger than the fit.
-  v->topLevel = 0;
   // (A PNG has only the fit and 1:1.)
-  if (h.format == PictureJpeg) {
-    while (LevelSide(v->width, v->topLevel + 1) > fw || LevelSide(v->height, v->topLevel + 1) > fh) ++v->topLevel;
-  }
+  v->topLevel = h.format == PictureJpeg ? FirstZoomLevel(v->width, v->height, fw, fh) : 0;
   const int pixel = App.ScreenSurface->format->BytesPerPixel;
   int denom = h.format == PictureJpeg ? JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh) : 1;
   // A progressive JPEG decoded by libjpeg holds all its coefficients
@@ -541,6 +537,35 @@ void DrawStatus(const View* v) {
   DrawText(kInfoX, kStatusY, line);
 }
 
+void FillRect(SDL_Surface* s, int x, int y, int w, int h, Uint32 colour) {
+  SDL_Rect r;
+  r.x = static_cast<Sint16>(x);
+  r.y = static_cast<Sint16>(y);
+  r.w = static_cast<Uint16>(w);
+  r.h = static_cast<Uint16>(h);
+  SDL_FillRect(s, &r, colour);
+}
+
+// The mark of the zoomed view on the canvas, in the bottom right corner
+// (above the status row unless the rows are hidden): the whole picture as
+// a black box, the part on screen as a white frame in it.
+void DrawMark(const View* v, bool aboveStatus) {
+  MarkRect whole, seen;
+  if (!ZoomMark(v->picture->w, v->picture->h, v->panX, v->panY, kScreenW, kScreenH, kScreenW,
+                aboveStatus ? kStatusY : kScreenH, &whole, &seen)) {
+    return;
+  }
+  SDL_Surface* c = v->canvas;
+  const Uint32 black = SDL_MapRGB(c->format, 0, 0, 0), white = SDL_MapRGB(c->format, 255, 255, 255);
+  // A black edge around the box keeps it apart from a dark picture too.
+  FillRect(c, whole.x - 1, whole.y - 1, whole.w + 2, whole.h + 2, white);
+  FillRect(c, whole.x, whole.y, whole.w, whole.h, black);
+  FillRect(c, seen.x, seen.y, seen.w, seen.h, white);
+  if (seen.w > 2 && seen.h > 2) FillRect(c, seen.x + 1, seen.y + 1, seen.w - 2, seen.h - 2, black);
+  plat::Trace("picture-mark\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d", whole.x, whole.y, whole.w, whole.h, seen.x, seen.y,
+              seen.w, seen.h);
+}
+
 void ShowPicture(View* v, bool status) {
   if (v->failure != FailNone) {
     ShowFailure(v);
@@ -569,9 +594,10 @@ void ShowPicture(View* v, bool status) {
     if (SDL_MUSTLOCK(v->picture)) SDL_UnlockSurface(v->picture);
     plat::Trace("picture-shown\t%s\t%d\t%d\t%d\t%d\t%d\t%d", v->level == kFit ? "fit" : mode, x, y, w, h, fromX,
                 fromY);
+    if (v->level != kFit) DrawMark(v, !v->bare);
   }
   BlitRegion(c, App.ScreenSurface, 0, 0, 0, 0, kScreenW, kScreenH);
-  if (status) {
+  if (status && !v->bare) {
     // On the skin's bands, as the name's row is, so the words read over
     // any picture.
     DrawFileName(v->path, kScreenW);
@@ -728,6 +754,14 @@ void ViewPicture(const char* path, char* shown, size_t shownCap) {
       if (Held(Button::B)) {
         WaitRelease(Button::B);
         if (v.failure == FailNone) NextLevel(&v);
+      }
+      if (Held(kButtonX)) {
+        WaitRelease(kButtonX);
+        if (v.failure == FailNone) {
+          v.bare = !v.bare;
+          plat::Trace("picture-rows\t%s", v.bare ? "hidden" : "shown");
+          ShowPicture(&v, true);
+        }
       }
       if (Held(Button::Help)) {
         ShowPictureHelp(&v);

@@ -10,6 +10,7 @@ const ViewKey kViewKeys[] = {
     {kKeysText, "SELECT + Up / Down", "Tab + arrows", "the previous / next text of the folder"},
     {kKeysText, "VOL+", "+", "the encoding: each in turn by hand, then found by itself"},
     {kKeysPicture, "B", "b", "the next zoom level (fit, ... 1:1, fit)"},
+    {kKeysPicture, "X", "Home", "the name and status rows: hidden / shown (the picture full screen)"},
     {kKeysPicture, "arrows", "arrows", "zoomed: pan; fitted: Left / Right the previous / next picture"},
     {kKeysBoth, "A, START", "a, Return", "back to ZENTORA"},
     {kKeysBoth, "Help (VOL-)", "F1", "the keys"},
