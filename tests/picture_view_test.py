@@ -223,6 +223,38 @@ for o in range(1, 9):
     check(near(pixel(zoom, 160, 120), (128, 128, 128)), "orientation %d 1:1: %s" % (o, pixel(zoom, 160, 120)))
     os.remove(os.path.join(v.folder, name))
 
+# --- L and R turn a JPEG a quarter each way, on top of its EXIF
+# orientation (none, or one that turns it itself): the 480 x 320 picture
+# stands 160 x 240 and its corners go round; a zoom level comes turned too.
+# (what picture-shown says; the colours at the top left, top right, bottom
+# left and bottom right corners)
+UPRIGHT, RIGHT = "fit 0 13 320 213", "fit 80 0 160 240"
+TURNS = [(UPRIGHT, [RED, GREEN, BLUE, WHITE]),
+         (RIGHT, [BLUE, RED, WHITE, GREEN]),     # R: a quarter right
+         (RIGHT, [GREEN, WHITE, RED, BLUE]),     # L twice: a quarter left
+         (UPRIGHT, [WHITE, BLUE, GREEN, RED])]   # L again: upside down
+for o in (1, 6):
+    name = "orientation%d.jpg" % o
+    v.put(name)
+    v.start(name, "-\nshot {0}/t0.bmp\n11\n-\nshot {0}/t1.bmp\n10\n-\n10\n-\nshot {0}/t2.bmp\n10\n-\n"
+            "shot {0}/t3.bmp\nB\n-\nshot {0}/t4.bmp\n".format(v.dir))
+    check(fields(v.trace, "picture-turn") == [["1"], ["0"], ["3"], ["2"]], "turn %d: %s" % (o, v.trace))
+    check(shown(v.trace) == [UPRIGHT, RIGHT, UPRIGHT, RIGHT, UPRIGHT, "1:1 0 0 320 240 80 40"],
+          "turn %d: shown %s" % (o, shown(v.trace)))
+    for i, (where, colours) in enumerate(TURNS):
+        x, y, w, h = [int(n) for n in where.split()[1:]]
+        points = [(x + 10, y + 20), (x + w - 10, y + 20), (x + 10, y + h - 20), (x + w - 10, y + h - 20)]
+        got = [pixel(v.shot("t%d.bmp" % i), px, py) for px, py in points]
+        check(all(near(g, c) for g, c in zip(got, colours)), "turn %d, shot %d: %s" % (o, i, got))
+    # Upside down at 1:1: the middle is grey, the corners cut off, as upright.
+    check(near(pixel(v.shot("t4.bmp"), 160, 120), (128, 128, 128)), "turn %d 1:1" % o)
+    os.remove(os.path.join(v.folder, name))
+# Other formats are not turned.
+v.put("a.png", "rgb.png")
+v.start("a.png", "10\n-\n11\n-\n")
+check(fields(v.trace, "picture-turn") == [] and shown(v.trace) == ["fit 128 96 64 48"], "turn png: %s" % v.trace)
+os.remove(os.path.join(v.folder, "a.png"))
+
 # --- JPEGs of every other kind: CMYK with and without Adobe's inverted
 # inks, restart markers, progressive; each quarter its colour.
 for name in ("cmyk_adobe.jpg", "cmyk_plain.jpg", "restart.jpg", "progressive.jpg"):

@@ -44,6 +44,8 @@ const int kPanY = kScreenH / 2;
 const int kInfoX = 10;
 // Buttons the shared list does not name.
 const Button::Value kButtonX = static_cast<Button::Value>(14);
+const Button::Value kShoulderL = static_cast<Button::Value>(10);
+const Button::Value kShoulderR = static_cast<Button::Value>(11);
 
 enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge, FailMemory };
 
@@ -70,6 +72,7 @@ struct View {
   int level;             // kFit, or the zoom level shown
   int topLevel;          // the smallest zoom level, the first after the fit view
   bool bare;             // the name and status rows hidden: the picture has the whole screen
+  int turns;             // quarters turned clockwise by hand (a JPEG's), on top of its orientation
   bool cut;              // the file ended early or is damaged: shown with BROKEN PICTURE
   bool noMemory;         // the last decode failed for want of memory
   long need;             // what a refused picture would have taken (0: its header's count)
@@ -313,6 +316,8 @@ int LoadRows(View* v, FILE* f, bool first) {
   } else if (!ReadJpegInfo(f, &v->info)) {
     Fail(v, FailBroken, "header");
     return RowsFailed;
+  } else {
+    v->info.orientation = TurnOrientation(v->info.orientation, v->turns);
   }
   const bool turns = OrientationTurns(v->info.orientation);
   v->width = turns ? v->info.height : v->info.width;
@@ -636,6 +641,16 @@ void Browse(View* v, int step) {
   const char* to = step < 0 ? around.previous : around.next;
   if (to[0] == '\0') return;  // the first or the last: stays
   snprintf(v->path, sizeof v->path, "%s", to);
+  v->turns = 0;
+  if (Load(v, false)) ShowPicture(v, true);
+}
+
+// L or R: a JPEG turned a quarter, decoded again into its fit turned
+// (its decoders turn as they write); other formats stay as they are.
+void Turn(View* v, int quarters) {
+  if (v->failure != FailNone || v->header.format != PictureJpeg) return;
+  v->turns = (v->turns + quarters + 4) % 4;
+  plat::Trace("picture-turn\t%d", v->turns);
   if (Load(v, false)) ShowPicture(v, true);
 }
 
@@ -754,6 +769,14 @@ void ViewPicture(const char* path, char* shown, size_t shownCap) {
       if (Held(Button::B)) {
         WaitRelease(Button::B);
         if (v.failure == FailNone) NextLevel(&v);
+      }
+      if (Held(kShoulderL)) {
+        WaitRelease(kShoulderL);
+        Turn(&v, -1);
+      }
+      if (Held(kShoulderR)) {
+        WaitRelease(kShoulderR);
+        Turn(&v, 1);
       }
       if (Held(kButtonX)) {
         WaitRelease(kButtonX);

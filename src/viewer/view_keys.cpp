@@ -11,6 +11,8 @@ const ViewKey kViewKeys[] = {
     {kKeysText, "VOL+", "+", "the encoding: each in turn by hand, then found by itself"},
     {kKeysPicture, "B", "b", "the next zoom level (fit, ... 1:1, fit)"},
     {kKeysPicture, "X", "Home", "the name and status rows: hidden / shown (the picture full screen)"},
+    {kKeysPicture, "L", "Page Up", "a JPEG turned a quarter left"},
+    {kKeysPicture, "R", "Page Down", "a JPEG turned a quarter right"},
     {kKeysPicture, "arrows", "arrows", "zoomed: pan; fitted: Left / Right the previous / next picture"},
     {kKeysBoth, "A, START", "a, Return", "back to ZENTORA"},
     {kKeysBoth, "Help (VOL-)", "F1", "the keys"},
