@@ -336,10 +336,11 @@ CEILING = [
      "1/1 FIT NOT ENOUGH MEMORY"),
     ("prog_fit.jpg", "-\n", ["jpeg 8 320 240 ok"], ["fit"], [], "1/1 FIT"),
     ("prog_coefs.jpg", "-\n", ["jpeg 4 320 240 memory"], [], [["memory"]], "NOT ENOUGH MEMORY"),
-    ("wide.png", "B\n-\n", ["png 1 320 240 ok", "png 1 2000 1500 memory"], ["fit", "fit"], [["memory"]],
-     "1/1 FIT NOT ENOUGH MEMORY"),
+    ("wide.png", "B\n-\n" * 3, ["png 1 320 240 ok", "png 4 500 375 ok", "png 2 1000 750 ok", "png 1 2000 1500 memory"],
+     ["fit", "1:4", "1:2", "fit"], [["memory"]], "1/1 FIT NOT ENOUGH MEMORY"),
     ("ceiling.gif", "-\n", [], [], [["memory"]], "NOT ENOUGH MEMORY"),
-    ("big.png", "B\n-\n", ["png 1 320 240 ok"], ["fit", "fit"], [], "1/1 FIT 1:1 SKIPPED (TOO LARGE)"),
+    ("big.png", "B\n-\n" * 3, ["png 1 320 240 ok", "png 8 500 375 ok", "png 4 1000 750 ok"], ["fit", "1:8", "1:4", "fit"],
+     [], "1/1 FIT 1:1 SKIPPED (TOO LARGE)"),
 ]
 with open(os.path.join(v.run_dir, VIEWER), "rb") as f:
     sanitized = b"__asan_init" in f.read()
@@ -360,17 +361,21 @@ for name, script, decoded, modes, failed, said in CEILING if sanitized else []:
 
 # --- PNG read row by row into the fit: a picture over the budget whole
 # (4000 x 3000 RGBA, 46 MB) and an 8000 x 8000 one open fitted, holding one
-# row and the result; their 1:1 (a whole decoded picture, today's budget)
-# is passed over.
+# row and the result; zoomed, the levels the box filter makes (at most 1024
+# wide) are decoded the same way, the others passed over.
 v.put("small.png", "rgb.png")
 v.start("small.png", "-\n")
 small_kb = v.peak_kb
-for name, size, at in (("big.png", "320 240", (0, 0)), ("huge.png", "240 240", (40, 0))):
+PNG_LEVELS = [("big.png", "320 240", (0, 0), ["png 8 500 375 ok", "png 4 1000 750 ok"], ["1:2", "1:1"]),
+              ("huge.png", "240 240", (40, 0), ["png 16 500 500 ok", "png 8 1000 1000 ok"], ["1:4", "1:2", "1:1"])]
+for name, size, at, levels, skipped in PNG_LEVELS:
     v.put(name)
     shot = v.shot("png.bmp")
-    v.start(name, "-\nshot %s\nB\n-\n" % shot)
-    check(fields(v.trace, "picture-decode") == [["png", "1"] + size.split() + ["ok"]], "%s: %s" % (name, v.trace))
-    check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "%s: 1:1 not passed over" % name)
+    v.start(name, "-\nshot %s\n" % shot + "B\n-\n" * 3)
+    check([" ".join(f) for f in fields(v.trace, "picture-decode")] == ["png 1 %s ok" % size] + levels,
+          "%s: %s" % (name, v.trace))
+    check(fields(v.trace, "picture-level-skipped") == [[l] for l in skipped], "%s: levels not passed over" % name)
+    check(shown(v.trace)[-1].startswith("fit"), "%s: %s" % (name, shown(v.trace)))
     check(v.peak_kb - small_kb < 16 * 1024, "%s: peak %d kB, a small picture's %d kB" % (name, v.peak_kb, small_kb))
     x, y = at
     for (qx, qy), colour in (((1, 1), RED), ((3, 1), GREEN), ((1, 3), BLUE), ((3, 3), WHITE)):

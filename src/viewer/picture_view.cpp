@@ -4,7 +4,7 @@
 // picture before is let go before the next is decoded, so only one is ever
 // held. A JPEG is decoded by libjpeg at the scale it is shown at, so only
 // the shown pixels are held: the fit, or one zoom level (1/2^k of its size);
-// a PNG row by row by libpng into the fit, or whole at 1:1.
+// a PNG row by row by libpng into the fit or the zoom level.
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
@@ -171,19 +171,19 @@ const int kPngRowWork = 16;
 
 // Whether a zoom level decoded row by row may be, decided before anything
 // is allocated: its sides within the longest a surface takes, a JPEG's
-// within the box filter's width when libjpeg cannot scale that far (a PNG
-// has only 1:1 beyond the fit), and its pixels in the screen's format with
-// the decoder's work within the budget.
+// within the box filter's width when libjpeg cannot scale that far (a PNG's
+// below 1:1 always), and its pixels in the screen's format with the
+// decoder's work within the budget.
 bool LevelFits(const View* v, int level) {
   const bool png = v->header.format == PicturePng;
-  if (png && level != 0) return false;
   // From 1:8 on a progressive JPEG is made from its DC scans alone.
   const bool dc = v->header.dcBytes > 0 && level >= kJpegDctShift;
   const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
   if (w > kPictureMaxSide || h > kPictureMaxSide) return false;
   const int stored = OrientationTurns(v->info.orientation) ? h : w;
-  if (level > kJpegDctShift && stored > kScaleMaxOut) return false;
-  const long long work = png ? static_cast<long long>(w) * kPngRowWork : dc ? v->header.dcBytes : v->header.workBytes;
+  if ((png ? level > 0 : level > kJpegDctShift) && stored > kScaleMaxOut) return false;
+  // libpng's rows are the picture's width at every level.
+  const long long work = png ? static_cast<long long>(v->width) * kPngRowWork : dc ? v->header.dcBytes : v->header.workBytes;
   const int pixel = App.ScreenSurface->format->BytesPerPixel;
   // The fit stays held beside the level.
   const long long fit = v->fitted != NULL ? static_cast<long long>(v->fitted->w) * v->fitted->h * pixel : 0;
@@ -324,8 +324,7 @@ int LoadRows(View* v, FILE* f, bool first) {
   v->height = turns ? v->info.width : v->info.height;
   int fw, fh;
   FitSize(v->width, v->height, kScreenW, kScreenH, &fw, &fh);
-  // (A PNG has only the fit and 1:1.)
-  v->topLevel = h.format == PictureJpeg ? FirstZoomLevel(v->width, v->height, fw, fh) : 0;
+  v->topLevel = FirstZoomLevel(v->width, v->height, fw, fh);
   const int pixel = App.ScreenSurface->format->BytesPerPixel;
   int denom = h.format == PictureJpeg ? JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh) : 1;
   // A progressive JPEG decoded by libjpeg holds all its coefficients
@@ -681,7 +680,9 @@ void NextLevel(View* v) {
     }
     if (level >= 0) {
       const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
-      const int denom = 1 << (level < kJpegDctShift ? level : kJpegDctShift);
+      // (A PNG is scaled by the box filter alone: its denominator is the level's.)
+      const int denom = v->header.format == PicturePng ? 1 << level
+                                                        : 1 << (level < kJpegDctShift ? level : kJpegDctShift);
       ShowLoading(v, false);
       bool interlaced;
       v->picture = DecodeAt(v, denom, w, h, &interlaced);
