@@ -128,4 +128,65 @@ TEST(ExifOrientation, DamagedOrStrangeBodiesReadAsUpright) {
   EXPECT_EQ(1, ExifOrientation(nullptr, 100));
 }
 
+// A turn composed with every orientation shows the same as turning the
+// shown picture: checked on a 3 x 2 picture of distinct pixels, each
+// orientation shown by its meaning (the row and column the stored picture's
+// first pixel goes to), not by the table.
+typedef std::vector<std::vector<int> > Grid;  // [y][x]
+
+Grid Shown(int o, const Grid& s) {
+  const int w = static_cast<int>(s[0].size()), h = static_cast<int>(s.size());
+  const bool turns = o >= 5;
+  const int dw = turns ? h : w, dh = turns ? w : h;
+  Grid d(dh, std::vector<int>(dw));
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      int sx = x, sy = y;
+      switch (o) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y; sy = x; break;
+        default: break;
+      }
+      d[y][x] = s[sy][sx];
+    }
+  }
+  return d;
+}
+
+Grid Clockwise(const Grid& s) { return Shown(6, s); }
+Grid Anticlockwise(const Grid& s) { return Shown(8, s); }
+
+TEST(TurnOrientation, BothWaysFromEveryOrientation) {
+  const Grid stored = {{1, 2, 3}, {4, 5, 6}};
+  for (int o = 1; o <= 8; ++o) {
+    const Grid shown = Shown(o, stored);
+    struct Case {
+      int quarters;
+      Grid want;
+    };
+    const Case cases[] = {
+        {1, Clockwise(shown)},
+        {-1, Anticlockwise(shown)},
+        {2, Clockwise(Clockwise(shown))},
+        {-2, Clockwise(Clockwise(shown))},
+        {3, Anticlockwise(shown)},
+        {-3, Clockwise(shown)},
+        {4, shown},
+        {0, shown},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(Shown(TurnOrientation(o, c.quarters), stored), c.want) << "orientation " << o << " turned "
+                                                                     << c.quarters;
+    }
+  }
+  // A value no camera writes is taken as upright, as the reader takes it.
+  EXPECT_EQ(TurnOrientation(0, 1), 6);
+  EXPECT_EQ(TurnOrientation(9, -1), 8);
+}
+
 }  // namespace

@@ -197,10 +197,10 @@ for (w, h), denom, (fw, fh) in SCALES:
         # photo decoded would take 72 MB.
         check(v.peak_kb - small_kb < 16 * 1024, "6000x4000: peak %d kB, a small picture's %d kB"
               % (v.peak_kb, small_kb))
-        # Zoom: 1:16 (the first level larger than the fit), 1:8, 1:4, 1:2;
-        # 1:1 would take 48 MB and is passed over, said on the status row.
+        # Zoom: 1:8 (1:16 is only 1.17 times the fit), 1:4, 1:2; 1:1 would
+        # take 48 MB and is passed over, said on the status row.
         v.start(name, "B\n-\nB\n-\nB\n-\nB\n-\nB\n-\nB\n-\n")
-        check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:16", "1:8", "1:4", "1:2", "fit", "1:16"],
+        check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:8", "1:4", "1:2", "fit", "1:8", "1:4"],
               "6000x4000 zoom: %s" % shown(v.trace))
         check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "6000x4000: %s" % v.trace)
         check("1/2 FIT 1:1 SKIPPED (TOO LARGE)" in texts(v.trace), "6000x4000 skip: %s" % texts(v.trace))
@@ -222,6 +222,38 @@ for o in range(1, 9):
     # 1:1 shows the middle: grey, the blocks at its corners cut off.
     check(near(pixel(zoom, 160, 120), (128, 128, 128)), "orientation %d 1:1: %s" % (o, pixel(zoom, 160, 120)))
     os.remove(os.path.join(v.folder, name))
+
+# --- L and R turn a JPEG a quarter each way, on top of its EXIF
+# orientation (none, or one that turns it itself): the 480 x 320 picture
+# stands 160 x 240 and its corners go round; a zoom level comes turned too.
+# (what picture-shown says; the colours at the top left, top right, bottom
+# left and bottom right corners)
+UPRIGHT, RIGHT = "fit 0 13 320 213", "fit 80 0 160 240"
+TURNS = [(UPRIGHT, [RED, GREEN, BLUE, WHITE]),
+         (RIGHT, [BLUE, RED, WHITE, GREEN]),     # R: a quarter right
+         (RIGHT, [GREEN, WHITE, RED, BLUE]),     # L twice: a quarter left
+         (UPRIGHT, [WHITE, BLUE, GREEN, RED])]   # L again: upside down
+for o in (1, 6):
+    name = "orientation%d.jpg" % o
+    v.put(name)
+    v.start(name, "-\nshot {0}/t0.bmp\n11\n-\nshot {0}/t1.bmp\n10\n-\n10\n-\nshot {0}/t2.bmp\n10\n-\n"
+            "shot {0}/t3.bmp\nB\n-\nshot {0}/t4.bmp\n".format(v.dir))
+    check(fields(v.trace, "picture-turn") == [["1"], ["0"], ["3"], ["2"]], "turn %d: %s" % (o, v.trace))
+    check(shown(v.trace) == [UPRIGHT, RIGHT, UPRIGHT, RIGHT, UPRIGHT, "1:1 0 0 320 240 80 40"],
+          "turn %d: shown %s" % (o, shown(v.trace)))
+    for i, (where, colours) in enumerate(TURNS):
+        x, y, w, h = [int(n) for n in where.split()[1:]]
+        points = [(x + 10, y + 20), (x + w - 10, y + 20), (x + 10, y + h - 20), (x + w - 10, y + h - 20)]
+        got = [pixel(v.shot("t%d.bmp" % i), px, py) for px, py in points]
+        check(all(near(g, c) for g, c in zip(got, colours)), "turn %d, shot %d: %s" % (o, i, got))
+    # Upside down at 1:1: the middle is grey, the corners cut off, as upright.
+    check(near(pixel(v.shot("t4.bmp"), 160, 120), (128, 128, 128)), "turn %d 1:1" % o)
+    os.remove(os.path.join(v.folder, name))
+# Other formats are not turned.
+v.put("a.png", "rgb.png")
+v.start("a.png", "10\n-\n11\n-\n")
+check(fields(v.trace, "picture-turn") == [] and shown(v.trace) == ["fit 128 96 64 48"], "turn png: %s" % v.trace)
+os.remove(os.path.join(v.folder, "a.png"))
 
 # --- JPEGs of every other kind: CMYK with and without Adobe's inverted
 # inks, restart markers, progressive; each quarter its colour.
@@ -284,7 +316,7 @@ for name, decoded, (x, y, fw, fh), colours, said in PROGRESSIVE:
 # bounded in tests/picture_dc_test.cpp).
 v.put("early_eoi.jpg")
 v.start("early_eoi.jpg", "B\n-\n" * 5)
-check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:64", "1:32", "1:16", "1:8", "fit"] and
+check([f[0] for f in fields(v.trace, "picture-shown")] == ["fit", "1:32", "1:16", "1:8", "fit", "1:32"] and
       [f[-1] for f in fields(v.trace, "picture-decode")] == ["cut"] * 5 and
       fields(v.trace, "picture-level-skipped") == [["1:4"], ["1:2"], ["1:1"]], "early_eoi.jpg: %s" % v.trace)
 check("1/1 FIT BROKEN PICTURE" in texts(v.trace), "early_eoi.jpg: says %s" % texts(v.trace))
@@ -304,10 +336,11 @@ CEILING = [
      "1/1 FIT NOT ENOUGH MEMORY"),
     ("prog_fit.jpg", "-\n", ["jpeg 8 320 240 ok"], ["fit"], [], "1/1 FIT"),
     ("prog_coefs.jpg", "-\n", ["jpeg 4 320 240 memory"], [], [["memory"]], "NOT ENOUGH MEMORY"),
-    ("wide.png", "B\n-\n", ["png 1 320 240 ok", "png 1 2000 1500 memory"], ["fit", "fit"], [["memory"]],
-     "1/1 FIT NOT ENOUGH MEMORY"),
+    ("wide.png", "B\n-\n" * 3, ["png 1 320 240 ok", "png 4 500 375 ok", "png 2 1000 750 ok", "png 1 2000 1500 memory"],
+     ["fit", "1:4", "1:2", "fit"], [["memory"]], "1/1 FIT NOT ENOUGH MEMORY"),
     ("ceiling.gif", "-\n", [], [], [["memory"]], "NOT ENOUGH MEMORY"),
-    ("big.png", "B\n-\n", ["png 1 320 240 ok"], ["fit", "fit"], [], "1/1 FIT 1:1 SKIPPED (TOO LARGE)"),
+    ("big.png", "B\n-\n" * 3, ["png 1 320 240 ok", "png 8 500 375 ok", "png 4 1000 750 ok"], ["fit", "1:8", "1:4", "fit"],
+     [], "1/1 FIT 1:1 SKIPPED (TOO LARGE)"),
 ]
 with open(os.path.join(v.run_dir, VIEWER), "rb") as f:
     sanitized = b"__asan_init" in f.read()
@@ -328,17 +361,21 @@ for name, script, decoded, modes, failed, said in CEILING if sanitized else []:
 
 # --- PNG read row by row into the fit: a picture over the budget whole
 # (4000 x 3000 RGBA, 46 MB) and an 8000 x 8000 one open fitted, holding one
-# row and the result; their 1:1 (a whole decoded picture, today's budget)
-# is passed over.
+# row and the result; zoomed, the levels the box filter makes (at most 1024
+# wide) are decoded the same way, the others passed over.
 v.put("small.png", "rgb.png")
 v.start("small.png", "-\n")
 small_kb = v.peak_kb
-for name, size, at in (("big.png", "320 240", (0, 0)), ("huge.png", "240 240", (40, 0))):
+PNG_LEVELS = [("big.png", "320 240", (0, 0), ["png 8 500 375 ok", "png 4 1000 750 ok"], ["1:2", "1:1"]),
+              ("huge.png", "240 240", (40, 0), ["png 16 500 500 ok", "png 8 1000 1000 ok"], ["1:4", "1:2", "1:1"])]
+for name, size, at, levels, skipped in PNG_LEVELS:
     v.put(name)
     shot = v.shot("png.bmp")
-    v.start(name, "-\nshot %s\nB\n-\n" % shot)
-    check(fields(v.trace, "picture-decode") == [["png", "1"] + size.split() + ["ok"]], "%s: %s" % (name, v.trace))
-    check(fields(v.trace, "picture-level-skipped") == [["1:1"]], "%s: 1:1 not passed over" % name)
+    v.start(name, "-\nshot %s\n" % shot + "B\n-\n" * 3)
+    check([" ".join(f) for f in fields(v.trace, "picture-decode")] == ["png 1 %s ok" % size] + levels,
+          "%s: %s" % (name, v.trace))
+    check(fields(v.trace, "picture-level-skipped") == [[l] for l in skipped], "%s: levels not passed over" % name)
+    check(shown(v.trace)[-1].startswith("fit"), "%s: %s" % (name, shown(v.trace)))
     check(v.peak_kb - small_kb < 16 * 1024, "%s: peak %d kB, a small picture's %d kB" % (name, v.peak_kb, small_kb))
     x, y = at
     for (qx, qy), colour in (((1, 1), RED), ((3, 1), GREEN), ((1, 3), BLUE), ((3, 3), WHITE)):
@@ -448,6 +485,42 @@ for passes, pans in ((17, 1), (18, 2), (30, 4)):
 # A small picture in 1:1: centred, nothing to pan.
 v.start("a.png", "B\n-\nRight\n-\nDown\n-\n")
 check(shown(v.trace) == ["fit 128 96 64 48", "1:1 128 96 64 48 0 0"], "small 1:1: %s" % shown(v.trace))
+
+# --- X hides the name and status rows and shows them again: hidden, all
+# 320 x 240 of a 4:3 picture is on screen, its corners' colours to the edge.
+# (rows 0-11 and 228-239 are the title and status rows)
+v.start("b.jpg", "-\nshot %s\n14\n-\nshot %s\n14\n-\nshot %s\n" % (v.shot("r0.bmp"), v.shot("r1.bmp"), v.shot("r2.bmp")))
+check(fields(v.trace, "picture-rows") == [["hidden"], ["shown"]], "rows: %s" % v.trace)
+check(texts(v.trace).count("b.jpg") == 3, "rows: the name drawn while hidden: %s" % texts(v.trace))
+EDGES = [((2, 2), RED), ((317, 2), GREEN), ((2, 237), BLUE), ((317, 237), WHITE), ((2, 100), RED), ((317, 140), WHITE)]
+for shot, hidden in (("r0.bmp", False), ("r1.bmp", True), ("r2.bmp", False)):
+    got = [near(pixel(v.shot(shot), x, y), colour) for (x, y), colour in EDGES]
+    check(all(got) == hidden and all(got[4:]), "rows %s: %s" % ("hidden" if hidden else "shown", got))
+
+# --- Zoomed, a mark in the bottom right corner: the whole picture black,
+# the part on screen framed in white; it follows the pans and drops to the
+# screen's foot when the rows are hidden. (2048 x 1536 at 1:4 is 512 x 384)
+v.start("b.jpg", "B\n-\nshot %s\nRight\n-\n14\n-\nshot %s\nB\n-\nB\n-\nB\n-\n" %
+        (v.shot("m0.bmp"), v.shot("m1.bmp")))
+MARKS = [["276", "194", "40", "30", "283", "199", "26", "20"],  # 1:4 at the middle
+         ["276", "194", "40", "30", "291", "199", "25", "20"],  # panned right to the edge
+         ["276", "206", "40", "30", "291", "211", "25", "20"],  # rows hidden
+         ["276", "206", "40", "30", "297", "216", "13", "10"],  # 1:2, the middle kept
+         ["276", "206", "40", "30", "300", "218", "7", "6"]]     # 1:1
+check(fields(v.trace, "picture-mark") == MARKS, "mark: %s" % fields(v.trace, "picture-mark"))
+check(shown(v.trace)[-1] == "fit 0 0 320 240", "mark: %s" % shown(v.trace))
+for shot, (wx, wy, ww, wh, sx, sy, sw, sh) in (("m0.bmp", MARKS[0]), ("m1.bmp", MARKS[2])):
+    wx, wy, ww, wh, sx, sy, sw, sh = [int(n) for n in (wx, wy, ww, wh, sx, sy, sw, sh)]
+    img = Image.open(v.shot(shot)).convert("RGB")
+    check(near(img.getpixel((sx, sy)), WHITE) and near(img.getpixel((sx + sw - 1, sy + sh - 1)), WHITE) and
+          img.getpixel((sx + sw // 2, sy + sh // 2)) == BLACK and img.getpixel((wx, wy)) == BLACK and
+          near(img.getpixel((wx - 1, wy - 1)), WHITE), "mark %s: not drawn: %s" %
+          (shot, [img.getpixel(p) for p in ((sx, sy), (sx + sw - 1, sy + sh - 1), (sx + sw // 2, sy + sh // 2),
+                                            (wx, wy), (wx - 1, wy - 1))]))
+if os.environ.get("ZENTORA_SHOTS"):
+    os.makedirs(os.environ["ZENTORA_SHOTS"], exist_ok=True)
+    for shot, name in (("m0.bmp", "picture-mark"), ("m1.bmp", "picture-mark-bare"), ("r1.bmp", "picture-bare")):
+        Image.open(v.shot(shot)).save(os.path.join(os.environ["ZENTORA_SHOTS"], name + ".png"))
 
 # --- Browsing a folder with Left and Right in the fit view, in the folder's
 # own order as ZENTORA lists it: only pictures (not the text, not a folder

@@ -50,3 +50,17 @@ int ExifOrientation(const unsigned char* data, unsigned length) {
   }
   return 1;
 }
+
+int TurnOrientation(int orientation, int quarters) {
+  // A quarter clockwise: the turns 1, 6, 3, 8 in a ring, and the mirrored
+  // ones 2, 7, 4, 5.
+  static const int kClockwise[9] = {1, 6, 7, 8, 5, 2, 3, 4, 1};
+  static const int kAnticlockwise[9] = {1, 8, 5, 6, 7, 4, 1, 2, 3};
+  int o = orientation >= 1 && orientation <= 8 ? orientation : 1;
+  int q = quarters % 4;
+  if (q < 0) q += 4;
+  // Three quarters one way are one the other.
+  const int* step = q == 3 ? kAnticlockwise : kClockwise;
+  for (int i = q == 3 ? 1 : q; i > 0; --i) o = step[o];
+  return o;
+}

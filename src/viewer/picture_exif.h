@@ -10,3 +10,8 @@ int ExifOrientation(const unsigned char* data, unsigned length);
 // Whether an orientation turns the picture a quarter (its width and height
 // trade places on screen).
 inline bool OrientationTurns(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The orientation that shows what orientation shows turned by quarters a
+// quarter each clockwise (negative: anticlockwise), for a photo whose camera
+// wrote none or the wrong one.
+int TurnOrientation(int orientation, int quarters);

@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "display/png/png_rows.h"
-#include "viewer/picture_jpeg_dc.h"
 
 namespace {
 
@@ -305,4 +304,19 @@ const char* PictureFormatName(int format) {
     case PictureGif: return "gif";
     default: return "unknown";
   }
+}
+
+long long DcBytes(long width, long height, int count, const int* hs, const int* vs) {
+  int hmax = 1, vmax = 1;
+  for (int i = 0; i < count; ++i) {
+    if (hs[i] > hmax) hmax = hs[i];
+    if (vs[i] > vmax) vmax = vs[i];
+  }
+  long long total = 0;
+  for (int i = 0; i < count; ++i) {
+    long long bw = count == 1 ? (width + 7) / 8 : (width + 8 * hmax - 1) / (8 * hmax) * hs[i];
+    long long bh = count == 1 ? (height + 7) / 8 : (height + 8 * vmax - 1) / (8 * vmax) * vs[i];
+    total += bw * bh * 2;
+  }
+  return total;
 }

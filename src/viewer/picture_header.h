@@ -28,6 +28,11 @@ const long kPictureBudget = kViewerPeak - kViewerOwn;
 // The longest side taken: SDL 1.2 keeps a surface's row length in 16 bits
 // (16000 pixels of 4 bytes are 64000), and the scaler's tables are this long.
 const int kPictureMaxSide = 16000;
+// The most scans a JPEG may have. Encoders write at most a few dozen (a
+// progressive colour picture 10, one coefficient band per scan ~50); each
+// scan costs a pass over every coefficient, so a file repeating a scan
+// thousands of times would take minutes.
+const int kJpegMaxScans = 100;
 
 struct PictureHeader {
   int format;          // PictureFormat
@@ -54,3 +59,7 @@ long PictureBytes(const PictureHeader& h);
 bool PictureFits(const PictureHeader& h);
 // The format's name for the trace ("png", "jpeg", "bmp", "gif").
 const char* PictureFormatName(int format);
+// The bytes the DC-only decoder (picture_jpeg_dc.h) holds for a picture of
+// these sides and sampling factors (count components, each hs x vs): 2 bytes
+// a block.
+long long DcBytes(long width, long height, int count, const int* hs, const int* vs);

@@ -23,12 +23,6 @@ enum JpegResult {
 // Told how far the decoder has come through the file, in percent.
 typedef void (*JpegProgress)(void* user, int percent);
 
-// The most scans a JPEG may have. Encoders write at most a few dozen (a
-// progressive colour picture 10, one coefficient band per scan ~50); each
-// scan costs a pass over every coefficient, so a file repeating a scan
-// thousands of times would take minutes.
-const int kJpegMaxScans = 100;
-
 // The sizes and orientation from f's headers (f is read from its start);
 // false when libjpeg refuses the headers.
 bool ReadJpegInfo(FILE* f, JpegInfo* out);

@@ -35,7 +35,6 @@
 #include <sys/stat.h>
 
 #include "viewer/picture_header.h"
-#include "viewer/picture_jpeg.h"
 
 namespace {
 
@@ -503,21 +502,6 @@ int Parse() {
 inline unsigned char Clamp(int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
-
-long long DcBytes(long width, long height, int count, const int* hs, const int* vs) {
-  int hmax = 1, vmax = 1;
-  for (int i = 0; i < count; ++i) {
-    if (hs[i] > hmax) hmax = hs[i];
-    if (vs[i] > vmax) vmax = vs[i];
-  }
-  long long total = 0;
-  for (int i = 0; i < count; ++i) {
-    long long bw = count == 1 ? (width + 7) / 8 : (width + 8 * hmax - 1) / (8 * hmax) * hs[i];
-    long long bh = count == 1 ? (height + 7) / 8 : (height + 8 * vmax - 1) / (8 * vmax) * vs[i];
-    total += bw * bh * 2;
-  }
-  return total;
-}
 
 int DcDecode(FILE* f, DcProgress progress, void* user, int* width, int* height) {
   DcRelease();

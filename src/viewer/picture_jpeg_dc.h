@@ -16,10 +16,6 @@ enum DcResult {
 // Told how far the decoder has come through the file, in percent.
 typedef void (*DcProgress)(void* user, int percent);
 
-// The bytes DcDecode holds for a picture of these sides and sampling
-// factors (count components, each hs x vs): 2 bytes a block.
-long long DcBytes(long width, long height, int count, const int* hs, const int* vs);
-
 // Decodes the DC scans of the progressive JPEG f (read from its start) and
 // keeps the coefficients until DcRelease. *width and *height are the 1/8
 // picture's sides (the sides divided by 8, rounded up, as libjpeg scales).

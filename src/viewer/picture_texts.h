@@ -34,9 +34,9 @@ extern const char ModeFitJa[12];
 extern const char ModeFitEn[12];
 extern const char ModeFullJa[12];
 extern const char ModeFullEn[12];
-extern const char PictureHelpJa[11][41];
-const int kPictureHelpJaCount = 11;
-extern const char PictureHelpEn[11][41];
-const int kPictureHelpEnCount = 11;
+extern const char PictureHelpJa[13][41];
+const int kPictureHelpJaCount = 13;
+extern const char PictureHelpEn[13][41];
+const int kPictureHelpEnCount = 13;
 
 }  // namespace picturetexts

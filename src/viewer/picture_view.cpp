@@ -4,7 +4,7 @@
 // picture before is let go before the next is decoded, so only one is ever
 // held. A JPEG is decoded by libjpeg at the scale it is shown at, so only
 // the shown pixels are held: the fit, or one zoom level (1/2^k of its size);
-// a PNG row by row by libpng into the fit, or whole at 1:1.
+// a PNG row by row by libpng into the fit or the zoom level.
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
@@ -31,6 +31,7 @@
 #include "viewer/picture_scale.h"
 #include "viewer/picture_surface.h"
 #include "viewer/picture_texts.h"
+#include "viewer/picture_zoom.h"
 #include "viewer/view_screen.h"
 #include "viewer/view_texts.h"
 
@@ -41,6 +42,10 @@ const Uint32 kFailureMs = 2500;
 const int kPanX = kScreenW / 2;
 const int kPanY = kScreenH / 2;
 const int kInfoX = 10;
+// Buttons the shared list does not name.
+const Button::Value kButtonX = static_cast<Button::Value>(14);
+const Button::Value kShoulderL = static_cast<Button::Value>(10);
+const Button::Value kShoulderR = static_cast<Button::Value>(11);
 
 enum Failure { FailNone = 0, FailOpen, FailFolder, FailEmpty, FailUnknown, FailBroken, FailTooLarge, FailMemory };
 
@@ -66,6 +71,8 @@ struct View {
   int failure;
   int level;             // kFit, or the zoom level shown
   int topLevel;          // the smallest zoom level, the first after the fit view
+  bool bare;             // the name and status rows hidden: the picture has the whole screen
+  int turns;             // quarters turned clockwise by hand (a JPEG's), on top of its orientation
   bool cut;              // the file ended early or is damaged: shown with BROKEN PICTURE
   bool noMemory;         // the last decode failed for want of memory
   long need;             // what a refused picture would have taken (0: its header's count)
@@ -159,28 +166,24 @@ void Progress(void* user, int percent) {
   plat::Flip(App.ScreenSurface);
 }
 
-// A zoom level's side: 1/2^level of the picture's, rounded up as libjpeg
-// rounds its scaled sizes.
-int LevelSide(int side, int level) { return (side + (1 << level) - 1) >> level; }
-
 // libpng's rows while it decodes (two rows of 16-bit RGBA).
 const int kPngRowWork = 16;
 
 // Whether a zoom level decoded row by row may be, decided before anything
 // is allocated: its sides within the longest a surface takes, a JPEG's
-// within the box filter's width when libjpeg cannot scale that far (a PNG
-// has only 1:1 beyond the fit), and its pixels in the screen's format with
-// the decoder's work within the budget.
+// within the box filter's width when libjpeg cannot scale that far (a PNG's
+// below 1:1 always), and its pixels in the screen's format with the
+// decoder's work within the budget.
 bool LevelFits(const View* v, int level) {
   const bool png = v->header.format == PicturePng;
-  if (png && level != 0) return false;
   // From 1:8 on a progressive JPEG is made from its DC scans alone.
   const bool dc = v->header.dcBytes > 0 && level >= kJpegDctShift;
   const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
   if (w > kPictureMaxSide || h > kPictureMaxSide) return false;
   const int stored = OrientationTurns(v->info.orientation) ? h : w;
-  if (level > kJpegDctShift && stored > kScaleMaxOut) return false;
-  const long long work = png ? static_cast<long long>(w) * kPngRowWork : dc ? v->header.dcBytes : v->header.workBytes;
+  if ((png ? level > 0 : level > kJpegDctShift) && stored > kScaleMaxOut) return false;
+  // libpng's rows are the picture's width at every level.
+  const long long work = png ? static_cast<long long>(v->width) * kPngRowWork : dc ? v->header.dcBytes : v->header.workBytes;
   const int pixel = App.ScreenSurface->format->BytesPerPixel;
   // The fit stays held beside the level.
   const long long fit = v->fitted != NULL ? static_cast<long long>(v->fitted->w) * v->fitted->h * pixel : 0;
@@ -313,18 +316,15 @@ int LoadRows(View* v, FILE* f, bool first) {
   } else if (!ReadJpegInfo(f, &v->info)) {
     Fail(v, FailBroken, "header");
     return RowsFailed;
+  } else {
+    v->info.orientation = TurnOrientation(v->info.orientation, v->turns);
   }
   const bool turns = OrientationTurns(v->info.orientation);
   v->width = turns ? v->info.height : v->info.width;
   v->height = turns ? v->info.width : v->info.height;
   int fw, fh;
   FitSize(v->width, v->height, kScreenW, kScreenH, &fw, &fh);
-  // The smallest zoom level is the first power of two larger than the fit.
-  v->topLevel = 0;
-  // (A PNG has only the fit and 1:1.)
-  if (h.format == PictureJpeg) {
-    while (LevelSide(v->width, v->topLevel + 1) > fw || LevelSide(v->height, v->topLevel + 1) > fh) ++v->topLevel;
-  }
+  v->topLevel = FirstZoomLevel(v->width, v->height, fw, fh);
   const int pixel = App.ScreenSurface->format->BytesPerPixel;
   int denom = h.format == PictureJpeg ? JpegScaleFor(v->info.width, v->info.height, turns ? fh : fw, turns ? fw : fh) : 1;
   // A progressive JPEG decoded by libjpeg holds all its coefficients
@@ -541,6 +541,35 @@ void DrawStatus(const View* v) {
   DrawText(kInfoX, kStatusY, line);
 }
 
+void FillRect(SDL_Surface* s, int x, int y, int w, int h, Uint32 colour) {
+  SDL_Rect r;
+  r.x = static_cast<Sint16>(x);
+  r.y = static_cast<Sint16>(y);
+  r.w = static_cast<Uint16>(w);
+  r.h = static_cast<Uint16>(h);
+  SDL_FillRect(s, &r, colour);
+}
+
+// The mark of the zoomed view on the canvas, in the bottom right corner
+// (above the status row unless the rows are hidden): the whole picture as
+// a black box, the part on screen as a white frame in it.
+void DrawMark(const View* v, bool aboveStatus) {
+  MarkRect whole, seen;
+  if (!ZoomMark(v->picture->w, v->picture->h, v->panX, v->panY, kScreenW, kScreenH, kScreenW,
+                aboveStatus ? kStatusY : kScreenH, &whole, &seen)) {
+    return;
+  }
+  SDL_Surface* c = v->canvas;
+  const Uint32 black = SDL_MapRGB(c->format, 0, 0, 0), white = SDL_MapRGB(c->format, 255, 255, 255);
+  // A black edge around the box keeps it apart from a dark picture too.
+  FillRect(c, whole.x - 1, whole.y - 1, whole.w + 2, whole.h + 2, white);
+  FillRect(c, whole.x, whole.y, whole.w, whole.h, black);
+  FillRect(c, seen.x, seen.y, seen.w, seen.h, white);
+  if (seen.w > 2 && seen.h > 2) FillRect(c, seen.x + 1, seen.y + 1, seen.w - 2, seen.h - 2, black);
+  plat::Trace("picture-mark\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d", whole.x, whole.y, whole.w, whole.h, seen.x, seen.y,
+              seen.w, seen.h);
+}
+
 void ShowPicture(View* v, bool status) {
   if (v->failure != FailNone) {
     ShowFailure(v);
@@ -569,9 +598,10 @@ void ShowPicture(View* v, bool status) {
     if (SDL_MUSTLOCK(v->picture)) SDL_UnlockSurface(v->picture);
     plat::Trace("picture-shown\t%s\t%d\t%d\t%d\t%d\t%d\t%d", v->level == kFit ? "fit" : mode, x, y, w, h, fromX,
                 fromY);
+    if (v->level != kFit) DrawMark(v, !v->bare);
   }
   BlitRegion(c, App.ScreenSurface, 0, 0, 0, 0, kScreenW, kScreenH);
-  if (status) {
+  if (status && !v->bare) {
     // On the skin's bands, as the name's row is, so the words read over
     // any picture.
     DrawFileName(v->path, kScreenW);
@@ -610,6 +640,16 @@ void Browse(View* v, int step) {
   const char* to = step < 0 ? around.previous : around.next;
   if (to[0] == '\0') return;  // the first or the last: stays
   snprintf(v->path, sizeof v->path, "%s", to);
+  v->turns = 0;
+  if (Load(v, false)) ShowPicture(v, true);
+}
+
+// L or R: a JPEG turned a quarter, decoded again into its fit turned
+// (its decoders turn as they write); other formats stay as they are.
+void Turn(View* v, int quarters) {
+  if (v->failure != FailNone || v->header.format != PictureJpeg) return;
+  v->turns = (v->turns + quarters + 4) % 4;
+  plat::Trace("picture-turn\t%d", v->turns);
   if (Load(v, false)) ShowPicture(v, true);
 }
 
@@ -640,7 +680,9 @@ void NextLevel(View* v) {
     }
     if (level >= 0) {
       const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
-      const int denom = 1 << (level < kJpegDctShift ? level : kJpegDctShift);
+      // (A PNG is scaled by the box filter alone: its denominator is the level's.)
+      const int denom = v->header.format == PicturePng ? 1 << level
+                                                        : 1 << (level < kJpegDctShift ? level : kJpegDctShift);
       ShowLoading(v, false);
       bool interlaced;
       v->picture = DecodeAt(v, denom, w, h, &interlaced);
@@ -728,6 +770,22 @@ void ViewPicture(const char* path, char* shown, size_t shownCap) {
       if (Held(Button::B)) {
         WaitRelease(Button::B);
         if (v.failure == FailNone) NextLevel(&v);
+      }
+      if (Held(kShoulderL)) {
+        WaitRelease(kShoulderL);
+        Turn(&v, -1);
+      }
+      if (Held(kShoulderR)) {
+        WaitRelease(kShoulderR);
+        Turn(&v, 1);
+      }
+      if (Held(kButtonX)) {
+        WaitRelease(kButtonX);
+        if (v.failure == FailNone) {
+          v.bare = !v.bare;
+          plat::Trace("picture-rows\t%s", v.bare ? "hidden" : "shown");
+          ShowPicture(&v, true);
+        }
       }
       if (Held(Button::Help)) {
         ShowPictureHelp(&v);
