@@ -166,118 +166,142 @@ void TurnPage(Paging* pg, int newPage, Button::Value held) {
   pg->RedrawState = 1;
 }
 
+// What one pass of the loop may change besides the page.
+struct LoopState {
+  int language;
+  int modelFlags;
+  int rootIndex;   // 0 the first storage root, 1 the second
+  int skinResult;  // SkinAny until a skin is chosen here
+  bool leave;      // back to the filer
+  bool endOfRoot;  // on to the next root, or back
+};
+
+// No programs below the root: said for a while, then the next root.
+void ShowNoPrograms(LoopState* st, const char* rootPath) {
+  DrawHeader(st->language, rootPath);
+  DrawStatusLine(st->language, st->modelFlags, 0, 0, 0, kModeWord[Lang(st->language)]);
+  DrawText(10, 48, kNoPrograms[Lang(st->language)]);
+  plat::Flip(App.ScreenSurface);
+  ++st->rootIndex;
+  plat::Delay(kEmptyMessageMs);
+  if (st->rootIndex > 1) st->leave = true;
+  st->endOfRoot = true;
+}
+
+// One pass's buttons, in the loop's fixed order.
+void ReadButtons(LoopState* st, Paging* pg, int count) {
+  RefreshPad();
+  if (Held(Button::Help)) {
+    ShowHelp(st->language, kHelpLauncher);
+    WaitRelease(Button::Help);
+    RestoreScreen();
+    pg->RedrawState = 1;
+  }
+  if (Held(Button::VolUp)) {
+    st->skinResult = ChooseSkin(SkinAny);
+    SaveSettings(st->language, 1, st->skinResult);
+    WaitRelease(Button::VolUp);
+    pg->RedrawState = 1;
+  }
+  if (Held(Button::Up) && count > 0) {
+    MoveCursor(pg, pg->CursorRow > 0 ? pg->CursorRow - 1 : pg->RowsOnPage - 1, Button::Up);
+  }
+  if (Held(Button::Down) && count > 0) {
+    MoveCursor(pg, pg->CursorRow < pg->RowsOnPage - 1 ? pg->CursorRow + 1 : 0, Button::Down);
+  }
+  if (Held(Button::Left)) {
+    RestoreScreen();
+    TurnPage(pg, pg->PageIndex > 0 ? pg->PageIndex - 1 : pg->LastPage, Button::Left);
+  }
+  if (Held(Button::Right)) {
+    int next = pg->PageIndex < pg->LastPage ? pg->PageIndex + 1 : 0;
+    RestoreScreen();
+    TurnPage(pg, next, Button::Right);
+  }
+  if (Held(Button::R)) {
+    st->language = 1 - st->language;
+    SaveSettings(st->language, 1, SkinAny);
+    WaitRelease(Button::R);
+    pg->RedrawState = 1;
+  }
+  if (Held(Button::Select)) {
+    ++st->rootIndex;
+    if (st->rootIndex > 1) st->leave = true;
+    WaitRelease(Button::Select);
+    st->endOfRoot = true;
+  }
+  if (Held(Button::A) || Held(Button::Start)) {
+    WaitRelease(Button::A);
+    WaitRelease(Button::Start);
+    st->leave = true;
+    st->endOfRoot = true;
+  }
+  // Not waited for: held on a program that cannot start, it is tried
+  // again every pass.
+  if (Held(Button::B) && count > 0) {
+    OpenFile(App.FileScanTable[pg->SelectedIndex]);
+    pg->RedrawState = 1;
+  }
+}
+
+// What the pass changed, drawn, and the frame presented.
+void FinishPass(const LoopState* st, Paging* pg, int count, const LauncherRoot& root, SDL_Surface** icon) {
+  pg->RowsOnPage = RowsOn(pg->PageIndex, pg->LastPage, count);
+  if (pg->RedrawState == 1 && count > 0) DrawPage(pg, st->language, st->modelFlags, root);
+  if ((pg->RedrawState == 1 || pg->RedrawState == 2) && count > 0) {
+    DrawText(0, RowY(pg->CursorRow), ">");
+    DrawIcon(pg, icon);
+  }
+  // A pass that changed nothing: the glyph atlas decodes a few more rows.
+  if (pg->RedrawState == 0 && !st->endOfRoot) DecodeSomeAtlasRows();
+  pg->RedrawState = 0;
+  (void)rand();
+  plat::Flip(App.ScreenSurface);
+}
+
 }  // namespace
 
 void LauncherLoop(int language, int modelFlags, int* outLanguage, int* outSkin) {
   char scanPath[kPathBuf];
   char rootCopy[kPathBuf];
-  int rootIndex = 0;
-  int skinResult = SkinAny;
   SDL_Surface* icon = NULL;
-  bool leave = false;
+  LoopState st;
+  st.language = language;
+  st.modelFlags = modelFlags;
+  st.rootIndex = 0;
+  st.skinResult = SkinAny;
+  st.leave = false;
   Paging paging;
   memset(&paging, 0, sizeof paging);
   Paging* pg = &paging;
 
-  while (!leave) {
+  while (!st.leave) {
     // Start of a root: a fresh scan, the first page, no skin chosen yet.
-    const LauncherRoot root = RootOf(rootIndex, modelFlags);
+    const LauncherRoot root = RootOf(st.rootIndex, modelFlags);
     snprintf(scanPath, sizeof scanPath, "%s", root.path);
     snprintf(rootCopy, sizeof rootCopy, "%s", root.path);
     App.FileScanCount = 0;
     ScanPrograms(scanPath);
     RestoreScreen();
     DrawText(0, kListY, ">");
-    bool endOfRoot = false;
+    st.endOfRoot = false;
     pg->PageIndex = 0;
     pg->CursorRow = 0;
     pg->RedrawState = 1;
-    skinResult = SkinAny;
+    st.skinResult = SkinAny;
 
-    while (!endOfRoot) {
+    while (!st.endOfRoot) {
       const int count = App.FileScanCount;
-      if (count == 0) {
-        DrawHeader(language, rootCopy);
-        DrawStatusLine(language, modelFlags, 0, 0, 0, kModeWord[Lang(language)]);
-        DrawText(10, 48, kNoPrograms[Lang(language)]);
-        plat::Flip(App.ScreenSurface);
-        ++rootIndex;
-        plat::Delay(kEmptyMessageMs);
-        if (rootIndex > 1) leave = true;
-        endOfRoot = true;
-      }
+      if (count == 0) ShowNoPrograms(&st, rootCopy);
       pg->LastPage = count > 0 ? (count - 1) / kPageRows : 0;
       pg->RowsOnPage = RowsOn(pg->PageIndex, pg->LastPage, count);
       pg->SelectedIndex = kPageRows * pg->PageIndex + pg->CursorRow;
-
-      RefreshPad();
-      if (Held(Button::Help)) {
-        ShowHelp(language, kHelpLauncher);
-        WaitRelease(Button::Help);
-        RestoreScreen();
-        pg->RedrawState = 1;
-      }
-      if (Held(Button::VolUp)) {
-        skinResult = ChooseSkin(SkinAny);
-        SaveSettings(language, 1, skinResult);
-        WaitRelease(Button::VolUp);
-        pg->RedrawState = 1;
-      }
-      if (Held(Button::Up) && count > 0) {
-        MoveCursor(pg, pg->CursorRow > 0 ? pg->CursorRow - 1 : pg->RowsOnPage - 1, Button::Up);
-      }
-      if (Held(Button::Down) && count > 0) {
-        MoveCursor(pg, pg->CursorRow < pg->RowsOnPage - 1 ? pg->CursorRow + 1 : 0, Button::Down);
-      }
-      if (Held(Button::Left)) {
-        RestoreScreen();
-        TurnPage(pg, pg->PageIndex > 0 ? pg->PageIndex - 1 : pg->LastPage, Button::Left);
-      }
-      if (Held(Button::Right)) {
-        int next = pg->PageIndex < pg->LastPage ? pg->PageIndex + 1 : 0;
-        RestoreScreen();
-        TurnPage(pg, next, Button::Right);
-      }
-      if (Held(Button::R)) {
-        language = 1 - language;
-        SaveSettings(language, 1, SkinAny);
-        WaitRelease(Button::R);
-        pg->RedrawState = 1;
-      }
-      if (Held(Button::Select)) {
-        ++rootIndex;
-        if (rootIndex > 1) leave = true;
-        WaitRelease(Button::Select);
-        endOfRoot = true;
-      }
-      if (Held(Button::A) || Held(Button::Start)) {
-        WaitRelease(Button::A);
-        WaitRelease(Button::Start);
-        leave = true;
-        endOfRoot = true;
-      }
-      // Not waited for: held on a program that cannot start, it is tried
-      // again every pass.
-      if (Held(Button::B) && count > 0) {
-        OpenFile(App.FileScanTable[pg->SelectedIndex]);
-        pg->RedrawState = 1;
-      }
-
-      pg->RowsOnPage = RowsOn(pg->PageIndex, pg->LastPage, count);
-      if (pg->RedrawState == 1 && count > 0) DrawPage(pg, language, modelFlags, root);
-      if ((pg->RedrawState == 1 || pg->RedrawState == 2) && count > 0) {
-        DrawText(0, RowY(pg->CursorRow), ">");
-        DrawIcon(pg, &icon);
-      }
-      // A pass that changed nothing: the glyph atlas decodes a few more rows.
-      if (pg->RedrawState == 0 && !endOfRoot) DecodeSomeAtlasRows();
-      pg->RedrawState = 0;
-      (void)rand();
-      plat::Flip(App.ScreenSurface);
+      ReadButtons(&st, pg, count);
+      FinishPass(&st, pg, count, root, &icon);
     }
     // End of a root: back to the filer, or on to the second root.
   }
   if (icon != NULL) SDL_FreeSurface(icon);
-  *outLanguage = language;
-  *outSkin = skinResult;
+  *outLanguage = st.language;
+  *outSkin = st.skinResult;
 }
