@@ -11,3 +11,7 @@ unsigned CodePointSjis(unsigned cp);
 // Shift-JIS to UTF-8 for the trace; bytes without a mapping, and the
 // backslash (which starts an escape), become \xNN.
 void SjisToUtf8(const char* src, char* dst, size_t cap);
+
+// Double-byte twin of a single-byte character (0x20-0x7E, 0xA0-0xDF), or 0
+// when the byte is a lead byte.
+unsigned SingleByteTwin(unsigned char b);

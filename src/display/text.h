@@ -2,6 +2,8 @@
 // at the right edge.
 #pragma once
 
+#include "display/sjis.h"
+
 const int kCellW = 12;
 const int kCellH = 13;
 const int kAtlasColumns = 32;
@@ -10,9 +12,6 @@ const int kLineHeight = 12;
 
 // Atlas cell of a double-byte character, or -1 when the pair has no glyph.
 int GlyphIndex(unsigned lead, unsigned trail);
-// Double-byte twin of a single-byte character (0x20-0x7E, 0xA0-0xDF), or 0
-// when the byte is a lead byte.
-unsigned SingleByteTwin(unsigned char b);
 // Draws text at (x, y) on the ScreenSurface; also writes it to the trace.
 void DrawText(int x, int y, const char* text);
 // Draws only the glyphs that stand left of cutX on the text's first line:
