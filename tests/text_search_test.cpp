@@ -141,4 +141,44 @@ TEST(TextSearch, TermsAnEncodingCannotWrite) {
   EXPECT_EQ(t.length, 4);
 }
 
+// A one-byte term is looked for a word at a time: its hit at every place
+// of a word and of the window's pieces, in either case, beside bytes that
+// differ from it by the case bit or by one (which the word test confuses),
+// and a high byte.
+TEST(TextSearch, OneByteTermAtEveryPlace) {
+  struct Term {
+    const char* utf8;
+    unsigned char plain, other;  // a byte of the text, a byte in the other case (0: none)
+  };
+  const Term terms[] = {{"q", 'q', 'Q'}, {"Q", 'Q', 'q'}, {"#", '#', 0}, {"\xc3\xa9", 0xE9, 0}};
+  for (const Term& term : terms) {
+    SearchTerm t;
+    ASSERT_TRUE(MakeTerm(term.utf8, kEncodingLatin1, &t));
+    for (size_t at = 0; at < 70; ++at) {
+      for (int which = 0; which < 2; ++which) {
+        unsigned char b = which == 0 || term.other == 0 ? term.plain : term.other;
+        // Neighbours one below and one above it, and with the case bit
+        // turned the other way where that is no letter of the term.
+        std::vector<unsigned char> text(80);
+        for (size_t i = 0; i < text.size(); ++i) {
+          static const unsigned char kNear[] = {0x01, 0x02, 0x20, 0x40};
+          unsigned char n = kNear[i % 4];
+          text[i] = static_cast<unsigned char>(i % 3 == 0 ? term.plain - 1 : i % 3 == 1 ? term.plain + 1 : term.plain ^ n);
+          if (text[i] == term.plain || (term.other != 0 && text[i] == term.other)) text[i] = '.';
+        }
+        text[at] = b;
+        std::vector<unsigned char> window(32);
+        TextSource src;
+        ASSERT_TRUE(OpenSource(&src, -1, text.data(), static_cast<long long>(text.size()), window.data(),
+                               window.size()));
+        src.encoding = kEncodingLatin1;
+        EXPECT_EQ(SearchForward(&src, &t, 0, nullptr, nullptr), static_cast<long long>(at))
+            << term.utf8 << " at " << at << " case " << which;
+        EXPECT_EQ(SearchForward(&src, &t, static_cast<long long>(at) + 1, nullptr, nullptr), kSearchNotFound)
+            << term.utf8 << " after " << at;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -125,6 +125,39 @@ bool Matches(const unsigned char* p, const SearchTerm* t) {
   return true;
 }
 
+// A word of the text as the machine loads it (the console's ARM loads four
+// bytes as cheaply as one).
+typedef unsigned int __attribute__((__may_alias__)) TextWord;
+
+// Whether a word holds a zero byte: the borrow of a zero byte sets its top
+// bit where the byte's own top bit was clear.
+inline bool HasZeroByte(unsigned int w) { return ((w - 0x01010101u) & ~w & 0x80808080u) != 0; }
+
+// The first place in [q, end) of a one-byte term: a word at a time, since a
+// one-byte term gives Horspool's scan nothing to skip. NULL when none.
+const unsigned char* FindByte(const unsigned char* q, const unsigned char* end, unsigned b, bool fold) {
+  const unsigned int fill = fold ? 0x20202020u : 0;
+  const unsigned int pattern = b * 0x01010101u;
+  while (q < end && (reinterpret_cast<unsigned long>(q) & 3) != 0) {
+    if ((q[0] | (fill & 0xFF)) == b) return q;
+    ++q;
+  }
+  // Two words a turn; a word that may hold it is looked at byte by byte
+  // (the test can also fire for the byte above a real one).
+  while (end - q >= 8) {
+    unsigned int w0 = (*reinterpret_cast<const TextWord*>(q) | fill) ^ pattern;
+    unsigned int w1 = (*reinterpret_cast<const TextWord*>(q + 4) | fill) ^ pattern;
+    if (HasZeroByte(w0) || HasZeroByte(w1)) {
+      for (int k = 0; k < 8; ++k)
+        if ((q[k] | (fill & 0xFF)) == b) return q + k;
+    }
+    q += 8;
+  }
+  for (; q < end; ++q)
+    if ((q[0] | (fill & 0xFF)) == b) return q;
+  return NULL;
+}
+
 bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Whether a character of the text starts at `at`, from the bytes just
@@ -209,7 +242,12 @@ long long SearchForward(TextSource* s, const SearchTerm* t, long long from, Sear
     const unsigned char* q = p;
     const unsigned char* skip = t->skip;
     long long hit = -1;
-    while (q <= end) {
+    if (m == 1) {
+      const unsigned char* at = FindByte(p, p + avail, t->bytes[0], t->fold[0]);
+      if (at != NULL) hit = pos + (at - p);
+      q = p + avail;
+    }
+    while (hit < 0 && q <= end) {
       const unsigned char* fast = end - 3 * m;
       while (q <= fast) {
         q += skip[q[m - 1]];
