@@ -2,7 +2,7 @@
 // header check first, then for a JPEG that fits libjpeg decoding it fitted
 // to the screen (a progressive one fitted at 1/8 or less from its DC scans
 // alone), turned by its EXIF orientation; for a PNG the shared PNG
-// check, then libpng's rows fitted. Every input ends, in
+// check, then libpng's rows fitted, turned by hand as the last byte says. Every input ends, in
 // bounded time and memory, with a picture or a refusal; what the decoder
 // writes stays within the fitted surface.
 #include <stdint.h>
@@ -32,10 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PngFacts facts;
     int fw, fh;
     if (fseek(f, 0, SEEK_SET) == 0 && PngCheckStream(f, &limits, &facts) == PngOk) {
-      FitSize(static_cast<int>(facts.width), static_cast<int>(facts.height), 320, 240, &fw, &fh);
+      // Turned by hand as the last byte says (0 to 3 quarters): the rows
+      // written as columns of the surface, its sides traded.
+      const int orientation = TurnOrientation(1, data[size - 1] & 3);
+      const bool turns = OrientationTurns(orientation);
+      const int w = static_cast<int>(turns ? facts.height : facts.width);
+      const int hh = static_cast<int>(turns ? facts.width : facts.height);
+      FitSize(w, hh, 320, 240, &fw, &fh);
       SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, fw, fh, 16, 0xF800, 0x07E0, 0x001F, 0);
       if (s != NULL) {
-        int result = DecodePng(f, s, NULL, NULL);
+        int result = DecodePng(f, orientation, s, NULL, NULL);
         if (result < PngRowsOk || result > PngRowsInterlaced) abort();
         SDL_FreeSurface(s);
       }
