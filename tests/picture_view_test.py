@@ -275,8 +275,8 @@ for name, key, colours in TURNED:
         check(all(near(g, c) for g, c in zip(got, want)), "%s %s %s: %s" % (name, key, shot, got))
     # Upside down at 1:2 the picture is 500 x 375 again, its middle kept
     # (the pan of the exact middle, 90 x 67.5, within a pixel).
-    pan = [int(n) for n in modes[3].split()[5:]]
-    check(pan[0] == 90 and abs(2 * pan[1] - 135) <= 1, "%s %s: upside down at %s" % (name, key, modes[3]))
+    pan = [int(n) for n in modes[3].split()[5:]] if len(modes) == 4 else []
+    check(len(pan) == 2 and pan[0] == 90 and abs(2 * pan[1] - 135) <= 1, "%s %s: upside down at %s" % (name, key, modes))
     check(len(fields(v.trace, "picture-mark")) == 2, "%s %s: no mark while zoomed: %s" % (name, key, v.trace))
     if os.environ.get("ZENTORA_SHOTS"):
         os.makedirs(os.environ["ZENTORA_SHOTS"], exist_ok=True)
