@@ -6,8 +6,9 @@
 // the shown pixels are held: the fit, or one zoom level (1/2^k of its size);
 // a PNG row by row by libpng into the fit or the zoom level. A BMP, GIF or
 // interlaced PNG is decoded whole by SDL_image and held; its fit and zoom
-// levels are made from it. Every decoder and scaler writes its rows turned,
-// so a turned picture costs what an upright one does.
+// levels are made from it. Every decoder and the scaler write their rows
+// turned, so a turned picture takes the memory an upright one does (but the
+// 1:1 of one held whole, which is then a copy).
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
