@@ -316,6 +316,17 @@ PATTERNS.update({
     "wide.png": ("2000x1500 quarters: its 1:1 is 6 MB", lambda p: save(quarters(2000, 1500), p, "PNG")),
     "ceiling.gif": ("2000x2100 quarters: a 4.2 MB surface", lambda p: save(quarters(2000, 2100).convert("P"), p, "GIF")),
     "early_eoi.jpg": ("large.jpg's first 3000 bytes claiming 16000x16000, then an end marker", early_eoi),
+    # Turned and zoomed: fit 320 x 240, then 1:2 (500 x 375) and 1:1.
+    "turn.png": ("1000x750 quarters", lambda p: save(quarters(1000, 750), p, "PNG")),
+    "turn_interlaced.png": ("1000x750 quarters, interlaced",
+                            lambda p: convert(quarters(1000, 750), p, "-interlace", "PNG")),
+    "turn.bmp": ("1000x750 quarters, 24-bit", lambda p: save(quarters(1000, 750), p, "BMP")),
+    "turn.gif": ("1000x750 palette quarters", lambda p: save(quarters_p(1000, 750), p, "GIF")),
+    # Zoom levels of the formats held whole: fit, 1:4, 1:2, 1:1.
+    "levels.bmp": ("2000x1500 palette quarters, 8-bit", lambda p: save(quarters_p(2000, 1500), p, "BMP")),
+    "levels.gif": ("2000x1500 palette quarters", lambda p: save(quarters_p(2000, 1500), p, "GIF")),
+    "turn_large.gif": ("3000x1500 palette quarters: 4.5 MB whole, its turned 1:1 another 9 MB",
+                       lambda p: save(quarters_p(3000, 1500), p, "GIF")),
 })
 
 # Pictures others are made from come first.

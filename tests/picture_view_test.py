@@ -249,11 +249,70 @@ for o in (1, 6):
     # Upside down at 1:1: the middle is grey, the corners cut off, as upright.
     check(near(pixel(v.shot("t4.bmp"), 160, 120), (128, 128, 128)), "turn %d 1:1" % o)
     os.remove(os.path.join(v.folder, name))
-# Other formats are not turned.
-v.put("a.png", "rgb.png")
-v.start("a.png", "10\n-\n11\n-\n")
-check(fields(v.trace, "picture-turn") == [] and shown(v.trace) == ["fit 128 96 64 48"], "turn png: %s" % v.trace)
-os.remove(os.path.join(v.folder, "a.png"))
+# PNG (row by row, and interlaced, held whole), BMP and GIF turn too, in
+# the fit and zoomed: each 1000 x 750 quarters picture turned one way (10 L,
+# 11 R) stands 180 x 240 fitted; B shows it turned at 1:2 (375 x 500, its
+# middle on screen); the same key there turns it on at 1:2, upside down.
+# (file, key, the corners' colours once turned: top left, top right, bottom
+# left, bottom right)
+UPSIDE_DOWN = [WHITE, BLUE, GREEN, RED]
+TURNED = [(name, key, colours) for name in ("turn.png", "turn_interlaced.png", "turn.bmp", "turn.gif")
+          for key, colours in (("10", [GREEN, WHITE, RED, BLUE]), ("11", [BLUE, RED, WHITE, GREEN]))]
+for name, key, colours in TURNED:
+    v.put(name)
+    v.start(name, "{1}\n-\nshot {0}/f.bmp\nB\n-\nshot {0}/z.bmp\n{1}\n-\nshot {0}/u.bmp\n".format(v.dir, key))
+    turns = "1" if key == "11" else "3"
+    check(fields(v.trace, "picture-turn") == [[turns], ["2"]], "%s %s: turns %s" % (name, key, v.trace))
+    modes = shown(v.trace)
+    check([m.split()[0] for m in modes] == ["fit", "fit", "1:2", "1:2"] and modes[1].split()[1:5] == ["70", "0", "180", "240"],
+          "%s %s: shown %s" % (name, key, modes))
+    # Fitted: the middle of each quarter of the 180 x 240 fit.
+    got = [pixel(v.shot("f.bmp"), 70 + 45 + 90 * (q % 2), 60 + 120 * (q // 2)) for q in range(4)]
+    check(all(near(g, c) for g, c in zip(got, colours)), "%s %s fitted: %s" % (name, key, got))
+    # Zoomed: 40 pixels from the screen's middle, which is the picture's.
+    for shot, want in (("z.bmp", colours), ("u.bmp", UPSIDE_DOWN)):
+        got = [pixel(v.shot(shot), 160 + 40 * (q % 2 * 2 - 1), 120 + 40 * (q // 2 * 2 - 1)) for q in range(4)]
+        check(all(near(g, c) for g, c in zip(got, want)), "%s %s %s: %s" % (name, key, shot, got))
+    # Upside down at 1:2 the picture is 500 x 375 again, its middle kept
+    # (the pan of the exact middle, 90 x 67.5, within a pixel).
+    pan = [int(n) for n in modes[3].split()[5:]] if len(modes) == 4 else []
+    check(len(pan) == 2 and pan[0] == 90 and abs(2 * pan[1] - 135) <= 1, "%s %s: upside down at %s" % (name, key, modes))
+    check(len(fields(v.trace, "picture-mark")) == 2, "%s %s: no mark while zoomed: %s" % (name, key, v.trace))
+    if os.environ.get("ZENTORA_SHOTS"):
+        os.makedirs(os.environ["ZENTORA_SHOTS"], exist_ok=True)
+        for shot in ("f", "z", "u"):
+            Image.open(v.shot(shot + ".bmp")).save(os.path.join(
+                os.environ["ZENTORA_SHOTS"], "picture-turn-%s-%s-%s.png" % (name.replace(".", "-"), key, shot)))
+    os.remove(os.path.join(v.folder, name))
+# A turn whose zoom level would not fit the budget: the 3000 x 1500 GIF is
+# held whole (4.5 MB); upright its 1:1 is that picture, turned it is a copy
+# of 9 MB more, over the 13 MB, so R at 1:1 shows the turned fit and says
+# 1:1 was passed over; turned, 1:8 (its fit is smaller) and 1:4 still fit.
+# (1:2, 1500 wide, is past the box filter's width either way.)
+v.put("turn_large.gif")
+v.start("turn_large.gif", "B\n-\nB\n-\n11\n-\n" + "B\n-\n" * 3)
+check([m.split()[0] for m in shown(v.trace)] == ["fit", "1:4", "1:1", "fit", "1:8", "1:4", "fit"] and
+      shown(v.trace)[3].split()[1:5] == ["100", "0", "120", "240"], "turn_large.gif: %s" % shown(v.trace))
+check(fields(v.trace, "picture-level-skipped") == [["1:2"], ["1:1"], ["1:2"], ["1:1"]],
+      "turn_large.gif: skipped %s" % fields(v.trace, "picture-level-skipped"))
+check("1/1 FIT 1:1 SKIPPED (TOO LARGE)" in texts(v.trace) and fields(v.trace, "picture-failed") == [],
+      "turn_large.gif: says %s" % texts(v.trace))
+os.remove(os.path.join(v.folder, "turn_large.gif"))
+
+# --- BMP and GIF zoom as PNG does: the 2000 x 1500 pictures held whole
+# step fit, 1:4 (500 x 375, the first at least 1.5 times the fit), 1:2, 1:1
+# and back, the mark drawn at each level; the middle of the screen stays
+# the picture's middle.
+for name in ("levels.bmp", "levels.gif"):
+    v.put(name)
+    v.start(name, "-\n" + "B\n-\nshot {0}/l.bmp\n".format(v.dir) + "B\n-\n" * 3)
+    check(shown(v.trace) == ["fit 0 0 320 240", "1:4 0 0 320 240 90 67", "1:2 0 0 320 240 340 254",
+                             "1:1 0 0 320 240 840 628", "fit 0 0 320 240"], "%s: %s" % (name, shown(v.trace)))
+    check(len(fields(v.trace, "picture-mark")) == 3 and fields(v.trace, "picture-level-skipped") == [],
+          "%s: %s" % (name, v.trace))
+    got = [pixel(v.shot("l.bmp"), 160 + 40 * (q % 2 * 2 - 1), 120 + 40 * (q // 2 * 2 - 1)) for q in range(4)]
+    check(all(near(g, c) for g, c in zip(got, [RED, GREEN, BLUE, WHITE])), "%s 1:4: %s" % (name, got))
+    os.remove(os.path.join(v.folder, name))
 
 # --- JPEGs of every other kind: CMYK with and without Adobe's inverted
 # inks, restart markers, progressive; each quarter its colour.

@@ -52,7 +52,6 @@ JOCTET g_input[kInputBytes];
 // R, G, B.
 JSAMPLE g_line[kPictureMaxSide * 4];
 unsigned char g_rgb[kPictureMaxSide * 3];
-unsigned char g_turned[kPictureMaxSide * 3];
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 Decoder* Of(j_common_ptr cinfo) { return reinterpret_cast<Decoder*>(cinfo->client_data); }
@@ -231,27 +230,7 @@ const unsigned char* ReadScanline(void* user, int, unsigned char*) {
 // Row y (w pixels, before turning) into the output surface, turned.
 void WriteTurned(void* user, int y, const unsigned char* rgb) {
   Decoder* d = static_cast<Decoder*>(user);
-  SDL_Surface* s = d->out;
-  const int w = d->w, h = d->h;
-  switch (d->orientation) {
-    case 2: case 3: {
-      // Mirrored across: the row reversed, on the same row or the
-      // opposite one.
-      for (int x = 0; x < w; ++x) memcpy(g_turned + 3 * (w - 1 - x), rgb + 3 * x, 3);
-      WritePictureRow(s, 0, d->orientation == 2 ? y : h - 1 - y, g_turned, w);
-      return;
-    }
-    case 4: WritePictureRow(s, 0, h - 1 - y, rgb, w); return;
-    case 5: case 6: case 7: case 8: {
-      // The row becomes a column: x runs down (5, 6) or up (7, 8), on
-      // column y (5, 8) or the mirrored one (6, 7).
-      const int column = d->orientation == 5 || d->orientation == 8 ? y : h - 1 - y;
-      const bool up = d->orientation == 7 || d->orientation == 8;
-      for (int x = 0; x < w; ++x) WritePictureRow(s, column, up ? w - 1 - x : x, rgb + 3 * x, 1);
-      return;
-    }
-    default: WritePictureRow(s, 0, y, rgb, w); return;
-  }
+  WriteTurnedRow(d->out, d->orientation, d->w, d->h, y, rgb);
 }
 
 // The jump target. Nothing here has a destructor; the decoder state is the

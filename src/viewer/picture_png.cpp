@@ -36,6 +36,8 @@ struct Decoder {
   void* user;
   int lastPercent;
   SDL_Surface* out;
+  int orientation;  // as EXIF's: how the rows are turned into out
+  unsigned w, h;    // the size written, before the orientation turns it
 };
 
 Decoder g_decoder;
@@ -55,8 +57,8 @@ void WarningFn(png_structp, png_const_charp) {}
 Decoder* Of(png_structp png) { return static_cast<Decoder*>(png_get_progressive_ptr(png)); }
 
 void WriteRow(void* user, int y, const unsigned char* rgb) {
-  SDL_Surface* s = static_cast<Decoder*>(user)->out;
-  WritePictureRow(s, 0, y, rgb, s->w);
+  Decoder* d = static_cast<Decoder*>(user);
+  WriteTurnedRow(d->out, d->orientation, static_cast<int>(d->w), static_cast<int>(d->h), y, rgb);
 }
 
 // The header and the chunks before the image data: every kind becomes 8-bit
@@ -77,7 +79,7 @@ void InfoCallback(png_structp png, png_infop info) {
   d->width = png_get_image_width(png, info);
   d->height = png_get_image_height(png, info);
   d->channels = png_get_channels(png, info);
-  const unsigned w = static_cast<unsigned>(d->out->w), h = static_cast<unsigned>(d->out->h);
+  const unsigned w = d->w, h = d->h;
   if (d->width > static_cast<unsigned>(kPictureMaxSide) || d->height > static_cast<unsigned>(kPictureMaxSide) ||
       (d->channels != 3 && d->channels != 4) || w > d->width || h > d->height) {
     png_error(png, "sizes");
@@ -114,7 +116,7 @@ void RowCallback(png_structp png, png_bytep row, png_uint_32 number, int) {
     rgb = g_rgb;
   }
   if (d->direct) {
-    WritePictureRow(d->out, 0, static_cast<int>(number), rgb, d->out->w);
+    WriteRow(d, static_cast<int>(number), rgb);
   } else {
     ScalePush(rgb);
   }
@@ -164,7 +166,7 @@ int Run(Decoder* d) {
 
 }  // namespace
 
-int DecodePng(FILE* f, SDL_Surface* out, PngProgress progress, void* user) {
+int DecodePng(FILE* f, int orientation, SDL_Surface* out, PngProgress progress, void* user) {
   if (fseek(f, 0, SEEK_SET) != 0) return PngRowsBroken;
   Decoder* d = &g_decoder;
   memset(d, 0, sizeof *d);
@@ -173,6 +175,10 @@ int DecodePng(FILE* f, SDL_Surface* out, PngProgress progress, void* user) {
   d->user = user;
   d->lastPercent = -1;
   d->out = out;
+  d->orientation = orientation;
+  const bool turns = orientation >= 5 && orientation <= 8;
+  d->w = static_cast<unsigned>(turns ? out->h : out->w);
+  d->h = static_cast<unsigned>(turns ? out->w : out->h);
   struct stat st;
   d->fileSize = fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : 0;
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d, ErrorFn, WarningFn);

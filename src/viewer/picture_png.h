@@ -19,8 +19,9 @@ enum PngResult {
 // Told how far the decoder has come through the file, in percent.
 typedef void (*PngProgress)(void* user, int percent);
 
-// Decodes the PNG f (read from its start) into out (16 or 32 bits), which
-// is the picture's size or smaller: then it is fitted by the box filter.
-// See-through pixels are shown over black. Rows the file did not hold are
-// left as they were.
-int DecodePng(FILE* f, SDL_Surface* out, PngProgress progress, void* user);
+// Decodes the PNG f (read from its start) into out (16 or 32 bits), turned
+// as an EXIF orientation (1-8) asks: out is the picture's size or smaller
+// (then it is fitted by the box filter), its sides traded when the
+// orientation turns them. See-through pixels are shown over black. Rows the
+// file did not hold are left as they were.
+int DecodePng(FILE* f, int orientation, SDL_Surface* out, PngProgress progress, void* user);

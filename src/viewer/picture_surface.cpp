@@ -1,5 +1,9 @@
 #include "viewer/picture_surface.h"
 
+#include <string.h>
+
+#include "viewer/picture_header.h"
+
 namespace {
 
 // A channel of `bits` bits widened to 8, its top bits repeated below so
@@ -38,6 +42,31 @@ int ByteOf(int shift) {
 #else
   return 2 - shift / 8;
 #endif
+}
+
+// A row reversed, for the mirrored orientations.
+unsigned char g_mirrored[kPictureMaxSide * 3];
+
+// count pixels into column x of a 16- or 32-bit surface from row y on,
+// downwards (step 1) or upwards (step -1).
+void WriteColumn(SDL_Surface* s, int x, int y, int step, const unsigned char* rgb, int count) {
+  const SDL_PixelFormat* f = s->format;
+  const int pitch = step * s->pitch;
+  Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+  if (f->BytesPerPixel == 2) {
+    p += 2 * x;
+    for (int i = 0; i < count; ++i, rgb += 3, p += pitch) {
+      *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(
+          ((rgb[0] >> f->Rloss) << f->Rshift) | ((rgb[1] >> f->Gloss) << f->Gshift) | ((rgb[2] >> f->Bloss) << f->Bshift));
+    }
+  } else if (f->BytesPerPixel == 4) {
+    p += 4 * x;
+    for (int i = 0; i < count; ++i, rgb += 3, p += pitch) {
+      *reinterpret_cast<Uint32*>(p) = (static_cast<Uint32>(rgb[0] >> f->Rloss) << f->Rshift) |
+                                      (static_cast<Uint32>(rgb[1] >> f->Gloss) << f->Gshift) |
+                                      (static_cast<Uint32>(rgb[2] >> f->Bloss) << f->Bshift) | f->Amask;
+    }
+  }
 }
 
 }  // namespace
@@ -122,5 +151,27 @@ void WritePictureRow(SDL_Surface* s, int x, int y, const unsigned char* rgb, int
                (static_cast<Uint32>(rgb[1] >> f->Gloss) << f->Gshift) |
                (static_cast<Uint32>(rgb[2] >> f->Bloss) << f->Bshift) | f->Amask;
     }
+  }
+}
+
+void WriteTurnedRow(SDL_Surface* s, int orientation, int w, int h, int y, const unsigned char* rgb) {
+  switch (orientation) {
+    case 2: case 3: {
+      // Mirrored across: the row reversed, on the same row or the opposite
+      // one.
+      for (int x = 0; x < w; ++x) memcpy(g_mirrored + 3 * (w - 1 - x), rgb + 3 * x, 3);
+      WritePictureRow(s, 0, orientation == 2 ? y : h - 1 - y, g_mirrored, w);
+      return;
+    }
+    case 4: WritePictureRow(s, 0, h - 1 - y, rgb, w); return;
+    case 5: case 6: case 7: case 8: {
+      // The row becomes a column: x runs down (5, 6) or up (7, 8), on
+      // column y (5, 8) or the mirrored one (6, 7).
+      const int column = orientation == 5 || orientation == 8 ? y : h - 1 - y;
+      const bool up = orientation == 7 || orientation == 8;
+      WriteColumn(s, column, up ? w - 1 : 0, up ? -1 : 1, rgb, w);
+      return;
+    }
+    default: WritePictureRow(s, 0, y, rgb, w); return;
   }
 }

@@ -14,3 +14,8 @@ const unsigned char* PictureRowRgb(const SDL_Surface* s, int y, unsigned char* b
 // Writes count R, G, B pixels into row y of a 16- or 32-bit surface from x
 // on (all within the surface; the surface needs no locking).
 void WritePictureRow(SDL_Surface* s, int x, int y, const unsigned char* rgb, int count);
+// Row y of a w x h picture (w R, G, B pixels) written into s turned as an
+// EXIF orientation (1-8; anything else as 1) asks: s is w x h when the
+// orientation keeps the sides, h x w when it turns them (5-8). A turned row
+// becomes a column of s. The surface needs no locking.
+void WriteTurnedRow(SDL_Surface* s, int orientation, int w, int h, int y, const unsigned char* rgb);

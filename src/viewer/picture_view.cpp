@@ -4,7 +4,11 @@
 // picture before is let go before the next is decoded, so only one is ever
 // held. A JPEG is decoded by libjpeg at the scale it is shown at, so only
 // the shown pixels are held: the fit, or one zoom level (1/2^k of its size);
-// a PNG row by row by libpng into the fit or the zoom level.
+// a PNG row by row by libpng into the fit or the zoom level. A BMP, GIF or
+// interlaced PNG is decoded whole by SDL_image and held; its fit and zoom
+// levels are made from it. Every decoder and the scaler write their rows
+// turned, so a turned picture takes the memory an upright one does (but the
+// 1:1 of one held whole, which is then a copy).
 #include "viewer/picture_view.h"
 
 #include <stdio.h>
@@ -63,16 +67,18 @@ struct View {
   char host[plat::kHostPathMax];
   PictureHeader header;
   bool rows;             // decoded row by row at each level (JPEG, PNG but interlaced)
-  JpegInfo info;         // a JPEG's stored size and orientation
+  JpegInfo info;         // the stored size and the orientation shown (a JPEG's EXIF and the turns)
   int width, height;     // the picture's size as shown (turned by its orientation)
-  SDL_Surface* picture;  // the 1:1 picture (SDL_image), or the JPEG zoom level shown; NULL after a failure
+  SDL_Surface* whole;    // the picture SDL_image decoded (BMP, GIF, interlaced PNG), as stored
+  SDL_Surface* picture;  // the zoom level shown; NULL in the fit, after a failure, and at 1:1 of an
+                         // upright picture held whole (then whole is shown)
   SDL_Surface* fitted;   // the fit view, in the screen's format; NULL when the picture fits as it is
   SDL_Surface* canvas;   // the whole screen, composed before one copy to the screen
   int failure;
   int level;             // kFit, or the zoom level shown
   int topLevel;          // the smallest zoom level, the first after the fit view
   bool bare;             // the name and status rows hidden: the picture has the whole screen
-  int turns;             // quarters turned clockwise by hand (a JPEG's), on top of its orientation
+  int turns;             // quarters turned clockwise by hand, on top of a JPEG's EXIF orientation
   bool cut;              // the file ended early or is damaged: shown with BROKEN PICTURE
   bool noMemory;         // the last decode failed for want of memory
   long need;             // what a refused picture would have taken (0: its header's count)
@@ -100,9 +106,14 @@ void DrawCentred(int y, const char* sjis) {
 void FreePicture(View* v) {
   if (v->picture != NULL) SDL_FreeSurface(v->picture);
   if (v->fitted != NULL) SDL_FreeSurface(v->fitted);
+  if (v->whole != NULL) SDL_FreeSurface(v->whole);
   v->picture = NULL;
   v->fitted = NULL;
+  v->whole = NULL;
 }
+
+// The surface a zoom level shows.
+SDL_Surface* Shown(const View* v) { return v->picture != NULL ? v->picture : v->whole; }
 
 SDL_Surface* ScreenLike(int w, int h) {
   const SDL_PixelFormat* f = App.ScreenSurface->format;
@@ -147,9 +158,16 @@ const unsigned char* ReadRow(void* user, int y, unsigned char* buffer) {
   return PictureRowRgb(static_cast<const SDL_Surface*>(user), y, buffer);
 }
 
+// Where the box filter's rows go: a surface, turned.
+struct TurnedOut {
+  SDL_Surface* surface;
+  int orientation;
+  int w, h;  // the size written, before the orientation turns it
+};
+
 void WriteRow(void* user, int y, const unsigned char* rgb) {
-  SDL_Surface* s = static_cast<SDL_Surface*>(user);
-  WritePictureRow(s, 0, y, rgb, s->w);
+  const TurnedOut* t = static_cast<const TurnedOut*>(user);
+  WriteTurnedRow(t->surface, t->orientation, t->w, t->h, y, rgb);
 }
 
 // How far libjpeg has come, on the status row, once a decode takes more
@@ -169,21 +187,28 @@ void Progress(void* user, int percent) {
 // libpng's rows while it decodes (two rows of 16-bit RGBA).
 const int kPngRowWork = 16;
 
-// Whether a zoom level decoded row by row may be, decided before anything
-// is allocated: its sides within the longest a surface takes, a JPEG's
-// within the box filter's width when libjpeg cannot scale that far (a PNG's
-// below 1:1 always), and its pixels in the screen's format with the
-// decoder's work within the budget.
+// Whether a zoom level may be made, decided before anything is allocated:
+// its sides within the longest a surface takes, the box filter's output
+// within its width when it makes the level (any level of a PNG or a picture
+// held whole but 1:1, a JPEG's past libjpeg's 1/8), and its pixels in the
+// screen's format with what the decoder holds besides (or the picture held
+// whole) within the budget. The upright 1:1 of a picture held whole is that
+// picture itself; turned, it is a copy.
 bool LevelFits(const View* v, int level) {
+  const bool whole = v->whole != NULL;
   const bool png = v->header.format == PicturePng;
+  if (whole && level == 0 && v->info.orientation == 1) return true;
   // From 1:8 on a progressive JPEG is made from its DC scans alone.
-  const bool dc = v->header.dcBytes > 0 && level >= kJpegDctShift;
+  const bool dc = !whole && v->header.dcBytes > 0 && level >= kJpegDctShift;
   const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
   if (w > kPictureMaxSide || h > kPictureMaxSide) return false;
   const int stored = OrientationTurns(v->info.orientation) ? h : w;
-  if ((png ? level > 0 : level > kJpegDctShift) && stored > kScaleMaxOut) return false;
+  if ((png || whole ? level > 0 : level > kJpegDctShift) && stored > kScaleMaxOut) return false;
   // libpng's rows are the picture's width at every level.
-  const long long work = png ? static_cast<long long>(v->width) * kPngRowWork : dc ? v->header.dcBytes : v->header.workBytes;
+  const long long work = whole ? PictureBytes(v->header)
+                         : png ? static_cast<long long>(v->width) * kPngRowWork
+                         : dc  ? v->header.dcBytes
+                               : v->header.workBytes;
   const int pixel = App.ScreenSurface->format->BytesPerPixel;
   // The fit stays held beside the level.
   const long long fit = v->fitted != NULL ? static_cast<long long>(v->fitted->w) * v->fitted->h * pixel : 0;
@@ -214,7 +239,7 @@ SDL_Surface* DecodeAt(View* v, int denom, int w, int h, bool* interlaced) {
     result = DecodeJpeg(f, denom, v->info.orientation, s, Progress, v);
     result = result == JpegOk ? 0 : result == JpegCut ? 1 : result == JpegNoMemory ? 3 : 2;
   } else {
-    result = DecodePng(f, s, Progress, v);
+    result = DecodePng(f, v->info.orientation, s, Progress, v);
     *interlaced = result == PngRowsInterlaced;
     result = result == PngRowsOk ? 0 : result == PngRowsCut ? 1 : result == PngRowsNoMemory ? 3 : 2;
   }
@@ -308,7 +333,7 @@ int LoadRows(View* v, FILE* f, bool first) {
   if (h.format == PicturePng) {
     v->info.width = static_cast<int>(h.width);
     v->info.height = static_cast<int>(h.height);
-    v->info.orientation = 1;
+    v->info.orientation = TurnOrientation(1, v->turns);
     if (h.width > kPictureMaxSide || h.height > kPictureMaxSide) {
       Fail(v, FailTooLarge, "too-large");
       return RowsFailed;
@@ -432,6 +457,53 @@ FILE* OpenPicture(View* v) {
   return f;
 }
 
+// A w x h view (the sides as shown: the fit or a zoom level) of the picture
+// held whole, turned by its orientation: the box filter's when smaller,
+// the rows turned one by one at 1:1. NULL when it could not be made, memory
+// running out said by v->noMemory.
+SDL_Surface* FromWhole(View* v, int w, int h) {
+  v->noMemory = false;
+  SDL_Surface* s = ScreenLike(w, h);
+  if (s == NULL) {
+    v->noMemory = true;
+    return NULL;
+  }
+  const SDL_Surface* p = v->whole;
+  const bool turns = OrientationTurns(v->info.orientation);
+  TurnedOut out;
+  out.surface = s;
+  out.orientation = v->info.orientation;
+  out.w = turns ? h : w;
+  out.h = turns ? w : h;
+  if (out.w == p->w && out.h == p->h) {
+    static unsigned char row[kPictureMaxSide * 3];
+    for (int y = 0; y < p->h; ++y) WriteRow(&out, y, PictureRowRgb(p, y, row));
+  } else if (!ScaleBox(p->w, p->h, out.w, out.h, ReadRow, const_cast<SDL_Surface*>(p), WriteRow, &out)) {
+    SDL_FreeSurface(s);
+    return NULL;
+  }
+  return s;
+}
+
+// The sides shown, the fit and the first zoom level of the picture held
+// whole, turned as v->turns says: the fit is made unless the picture is
+// shown upright as it is. False when the fit could not be made.
+bool FitWhole(View* v) {
+  const SDL_Surface* p = v->whole;
+  v->info.width = p->w;
+  v->info.height = p->h;
+  v->info.orientation = TurnOrientation(1, v->turns);
+  const bool turns = OrientationTurns(v->info.orientation);
+  v->width = turns ? p->h : p->w;
+  v->height = turns ? p->w : p->h;
+  int fw, fh;
+  FitSize(v->width, v->height, kScreenW, kScreenH, &fw, &fh);
+  v->topLevel = FirstZoomLevel(v->width, v->height, fw, fh);
+  if (fw == v->width && fh == v->height && v->info.orientation == 1) return true;
+  v->fitted = FromWhole(v, fw, fh);
+  return v->fitted != NULL;
+}
+
 // A picture SDL_image decodes whole (BMP, GIF, interlaced PNG), held at 1:1
 // with its fit beside it; f is closed. False after showing why not.
 bool LoadWhole(View* v, FILE* f, bool first) {
@@ -449,9 +521,9 @@ bool LoadWhole(View* v, FILE* f, bool first) {
   }
   ShowLoading(v, first);
   bool noMemory;
-  v->picture = Decode(f, h.format, &noMemory);
+  v->whole = Decode(f, h.format, &noMemory);
   fclose(f);
-  SDL_Surface* p = v->picture;
+  SDL_Surface* p = v->whole;
   if (noMemory) {
     Fail(v, FailMemory, "memory");
     return false;
@@ -463,24 +535,12 @@ bool LoadWhole(View* v, FILE* f, bool first) {
     Fail(v, FailBroken, "decode");
     return false;
   }
-  int fw, fh;
-  FitSize(p->w, p->h, kScreenW, kScreenH, &fw, &fh);
-  if (fw != p->w || fh != p->h) {
-    v->fitted = ScreenLike(fw, fh);
-    if (v->fitted == NULL) {
-      FreePicture(v);
-      Fail(v, FailMemory, "memory");
-      return false;
-    }
-    if (!ScaleBox(p->w, p->h, fw, fh, ReadRow, p, WriteRow, v->fitted)) {
-      FreePicture(v);
-      Fail(v, FailBroken, "fit");
-      return false;
-    }
+  if (!FitWhole(v)) {
+    const bool memory = v->noMemory;
+    FreePicture(v);
+    Fail(v, memory ? FailMemory : FailBroken, memory ? "memory" : "fit");
+    return false;
   }
-  v->width = p->w;
-  v->height = p->h;
-  v->topLevel = 0;
   return true;
 }
 
@@ -555,7 +615,7 @@ void FillRect(SDL_Surface* s, int x, int y, int w, int h, Uint32 colour) {
 // a black box, the part on screen as a white frame in it.
 void DrawMark(const View* v, bool aboveStatus) {
   MarkRect whole, seen;
-  if (!ZoomMark(v->picture->w, v->picture->h, v->panX, v->panY, kScreenW, kScreenH, kScreenW,
+  if (!ZoomMark(Shown(v)->w, Shown(v)->h, v->panX, v->panY, kScreenW, kScreenH, kScreenW,
                 aboveStatus ? kStatusY : kScreenH, &whole, &seen)) {
     return;
   }
@@ -585,17 +645,18 @@ void ShowPicture(View* v, bool status) {
     at.y = static_cast<Sint16>((kScreenH - v->fitted->h) / 2);
     SDL_BlitSurface(v->fitted, NULL, c, &at);
     plat::Trace("picture-shown\tfit\t%d\t%d\t%d\t%d", at.x, at.y, v->fitted->w, v->fitted->h);
-  } else if (v->picture != NULL) {
+  } else if (Shown(v) != NULL) {
+    SDL_Surface* p = Shown(v);
     int x, y, fromX, fromY, w, h;
-    Place(v->picture->w, kScreenW, &v->panX, &x, &fromX, &w);
-    Place(v->picture->h, kScreenH, &v->panY, &y, &fromY, &h);
+    Place(p->w, kScreenW, &v->panX, &x, &fromX, &w);
+    Place(p->h, kScreenH, &v->panY, &y, &fromY, &h);
     static unsigned char row[kScreenW * 3];
-    if (SDL_MUSTLOCK(v->picture)) SDL_LockSurface(v->picture);
+    if (SDL_MUSTLOCK(p)) SDL_LockSurface(p);
     for (int i = 0; i < h; ++i) {
-      ReadPictureRow(v->picture, fromY + i, fromX, w, row);
+      ReadPictureRow(p, fromY + i, fromX, w, row);
       WritePictureRow(c, x, y + i, row, w);
     }
-    if (SDL_MUSTLOCK(v->picture)) SDL_UnlockSurface(v->picture);
+    if (SDL_MUSTLOCK(p)) SDL_UnlockSurface(p);
     plat::Trace("picture-shown\t%s\t%d\t%d\t%d\t%d\t%d\t%d", v->level == kFit ? "fit" : mode, x, y, w, h, fromX,
                 fromY);
     if (v->level != kFit) DrawMark(v, !v->bare);
@@ -644,15 +705,6 @@ void Browse(View* v, int step) {
   if (Load(v, false)) ShowPicture(v, true);
 }
 
-// L or R: a JPEG turned a quarter, decoded again into its fit turned
-// (its decoders turn as they write); other formats stay as they are.
-void Turn(View* v, int quarters) {
-  if (v->failure != FailNone || v->header.format != PictureJpeg) return;
-  v->turns = (v->turns + quarters + 4) % 4;
-  plat::Trace("picture-turn\t%d", v->turns);
-  if (Load(v, false)) ShowPicture(v, true);
-}
-
 // The pan that keeps the point at the screen's middle there when a side of
 // from pixels becomes one of to pixels.
 int KeepCentre(int pan, int screen, int from, int to) {
@@ -661,44 +713,113 @@ int KeepCentre(int pan, int screen, int from, int to) {
   return static_cast<int>(centre * to / from) - screen / 2;
 }
 
-// B: fit -> the smallest zoom level larger than fit -> ... -> 1:1 -> fit.
-// A JPEG level is decoded when shown and the one before let go; a level
-// whose pixels would not fit the memory is passed over, and said so.
-void NextLevel(View* v) {
-  int oldW = v->level == kFit ? (v->fitted != NULL ? v->fitted->w : v->width) : v->picture->w;
-  int oldH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : v->picture->h;
-  int level = v->level == kFit ? v->topLevel : v->level - 1;
-  v->note[0] = '\0';
-  if (v->rows) {
-    if (v->picture != NULL) SDL_FreeSurface(v->picture);
-    v->picture = NULL;
-    for (; level >= 0 && !LevelFits(v, level); --level) {
-      char name[16];
-      LevelName(level, name, sizeof name);
-      snprintf(v->note, sizeof v->note, Pick(picturetexts::SkippedJa, picturetexts::SkippedEn), name);
-      plat::Trace("picture-level-skipped\t%s", name);
+// Makes the zoom level's surface, v->picture (none for the upright 1:1 of a
+// picture held whole: that picture is shown): made from the picture held
+// whole, or decoded. False when it could not be, memory running out said
+// by v->noMemory.
+bool MakeLevel(View* v, int level) {
+  const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
+  if (v->whole != NULL) {
+    v->noMemory = false;
+    if (level == 0 && v->info.orientation == 1) return true;
+    v->picture = FromWhole(v, w, h);
+    return v->picture != NULL;
+  }
+  // (A PNG is scaled by the box filter alone: its denominator is the level's.)
+  const int denom = v->header.format == PicturePng ? 1 << level : 1 << (level < kJpegDctShift ? level : kJpegDctShift);
+  ShowLoading(v, false);
+  bool interlaced;
+  v->picture = DecodeAt(v, denom, w, h, &interlaced);
+  return v->picture != NULL;
+}
+
+// A level passed over as too large, said once on the status row.
+void NoteSkipped(View* v, int level) {
+  char name[16];
+  LevelName(level, name, sizeof name);
+  snprintf(v->note, sizeof v->note, Pick(picturetexts::SkippedJa, picturetexts::SkippedEn), name);
+  plat::Trace("picture-level-skipped\t%s", name);
+}
+
+// Shows zoom level, made or decoded; back to the fit, which is still held,
+// when it could not be (memory running out is said).
+void EnterLevel(View* v, int level) {
+  if (!MakeLevel(v, level)) {
+    if (v->noMemory) {
+      plat::Trace("picture-failed\tmemory");
+      snprintf(v->note, sizeof v->note, "%s", Pick(picturetexts::NoMemoryJa, picturetexts::NoMemoryEn));
     }
-    if (level >= 0) {
-      const int w = LevelSide(v->width, level), h = LevelSide(v->height, level);
-      // (A PNG is scaled by the box filter alone: its denominator is the level's.)
-      const int denom = v->header.format == PicturePng ? 1 << level
-                                                        : 1 << (level < kJpegDctShift ? level : kJpegDctShift);
-      ShowLoading(v, false);
-      bool interlaced;
-      v->picture = DecodeAt(v, denom, w, h, &interlaced);
-      if (v->picture == NULL) {
-        // Back to the fit, which is still held; memory running out is said.
-        if (v->noMemory) {
-          plat::Trace("picture-failed\tmemory");
-          snprintf(v->note, sizeof v->note, "%s", Pick(picturetexts::NoMemoryJa, picturetexts::NoMemoryEn));
-        }
-        level = kFit;
-      }
+    level = kFit;
+  }
+  v->level = level;
+}
+
+// L or R: the picture turned a quarter (a JPEG's on top of its EXIF
+// orientation), at the zoom level it was shown at, the point at the
+// screen's middle kept there. A JPEG or PNG is decoded again, turned as its
+// decoder writes; a picture held whole has its fit and level made again.
+// A level that would not fit turned is passed over (said) to the fit.
+void Turn(View* v, int quarters) {
+  if (v->failure != FailNone) return;
+  const int level = v->level;
+  const SDL_Surface* was = Shown(v);
+  const int oldW = level != kFit && was != NULL ? was->w : 0, oldH = level != kFit && was != NULL ? was->h : 0;
+  // The point at the screen's middle, in the level shown.
+  const int cx = oldW <= kScreenW ? oldW / 2 : v->panX + kScreenW / 2;
+  const int cy = oldH <= kScreenH ? oldH / 2 : v->panY + kScreenH / 2;
+  v->turns = (v->turns + quarters + 4) % 4;
+  plat::Trace("picture-turn\t%d", v->turns);
+  if (v->whole != NULL) {
+    if (v->picture != NULL) SDL_FreeSurface(v->picture);
+    if (v->fitted != NULL) SDL_FreeSurface(v->fitted);
+    v->picture = NULL;
+    v->fitted = NULL;
+    v->level = kFit;
+    v->note[0] = '\0';
+    if (!FitWhole(v)) {
+      const bool memory = v->noMemory;
+      FreePicture(v);
+      Fail(v, memory ? FailMemory : FailBroken, memory ? "memory" : "fit");
+      return;
+    }
+  } else if (!Load(v, false)) {
+    return;
+  }
+  if (level != kFit) {
+    if (LevelFits(v, level)) {
+      EnterLevel(v, level);
+    } else {
+      NoteSkipped(v, level);
     }
   }
-  v->level = level < 0 ? kFit : level;
-  int newW = v->level == kFit ? (v->fitted != NULL ? v->fitted->w : v->width) : v->picture->w;
-  int newH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : v->picture->h;
+  if (v->level != kFit) {
+    // A quarter right takes the point x, y of a w x h picture to h - y, x;
+    // a quarter left to y, w - x.
+    const int x = quarters > 0 ? oldH - cy : cy, y = quarters > 0 ? cx : oldW - cx;
+    v->panX = x - kScreenW / 2;
+    v->panY = y - kScreenH / 2;
+  }
+  ShowPicture(v, true);
+}
+
+// B: fit -> the smallest zoom level larger than fit -> ... -> 1:1 -> fit.
+// A level is made when shown and the one before let go; a level whose
+// pixels would not fit the memory is passed over, and said so.
+void NextLevel(View* v) {
+  int oldW = v->level == kFit ? (v->fitted != NULL ? v->fitted->w : v->width) : Shown(v)->w;
+  int oldH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : Shown(v)->h;
+  int level = v->level == kFit ? v->topLevel : v->level - 1;
+  v->note[0] = '\0';
+  if (v->picture != NULL) SDL_FreeSurface(v->picture);
+  v->picture = NULL;
+  for (; level >= 0 && !LevelFits(v, level); --level) NoteSkipped(v, level);
+  if (level >= 0) {
+    EnterLevel(v, level);
+  } else {
+    v->level = kFit;
+  }
+  int newW = v->level == kFit ? (v->fitted != NULL ? v->fitted->w : v->width) : Shown(v)->w;
+  int newH = v->level == kFit ? (v->fitted != NULL ? v->fitted->h : v->height) : Shown(v)->h;
   v->panX = KeepCentre(v->panX, kScreenW, oldW, newW);
   v->panY = KeepCentre(v->panY, kScreenH, oldH, newH);
   ShowPicture(v, true);
@@ -709,8 +830,8 @@ void Pan(View* v, int dx, int dy) {
   v->panX += dx;
   v->panY += dy;
   int at, from, count;
-  Place(v->picture->w, kScreenW, &v->panX, &at, &from, &count);
-  Place(v->picture->h, kScreenH, &v->panY, &at, &from, &count);
+  Place(Shown(v)->w, kScreenW, &v->panX, &at, &from, &count);
+  Place(Shown(v)->h, kScreenH, &v->panY, &at, &from, &count);
   if (v->panX != x || v->panY != y) {
     v->note[0] = '\0';
     ShowPicture(v, false);
@@ -719,7 +840,7 @@ void Pan(View* v, int dx, int dy) {
 
 // An arrow: pans when zoomed, browses with Left and Right in the fit view.
 void Arrow(View* v, int dx, int dy) {
-  if (v->picture != NULL && v->level != kFit) {
+  if (v->level != kFit && Shown(v) != NULL) {
     Pan(v, dx * kPanX, dy * kPanY);
   } else if (dx != 0) {
     Browse(v, dx);
