@@ -186,6 +186,10 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
   // The desktop skips frames that show nothing new; a replay keeps every
   // presented frame for its screenshots.
   g_plat.presented = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, sf->Rmask, sf->Gmask, sf->Bmask, 0);
+  // A replay draws nowhere: what the console's display would receive.
+  if (g_plat.replay && g_plat.display == NULL) {
+    g_plat.display = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, sf->Rmask, sf->Gmask, sf->Bmask, 0);
+  }
   return g_plat.screen;
 #endif
 }
@@ -219,9 +223,13 @@ void Flip(SDL_Surface* screen) {
     if (g_plat.replayShots && g_plat.presented != NULL) {
       KeepPresented(screen);
     } else if (g_plat.presented != NULL) {
-      // The console's own check of a changed frame, so that a replay costs
+      // The console's own check of a changed frame, and its SDL_Flip's copy
+      // of a changed frame, whole, to the display, so that a replay costs
       // what the console's frame does.
-      FrameChanged(screen);
+      SDL_Surface* shown = g_plat.display;
+      if (FrameChanged(screen) && shown != NULL && screen->w <= shown->w && screen->h <= shown->h) {
+        CopyArea(screen, shown, 0, 0, screen->w, screen->h);
+      }
     }
     FramePresented();
     return;
