@@ -8,6 +8,7 @@
 #   long    names of 119 bytes, the longest a slot holds below /mnt/sd/
 #   launch  48 programs with 32 x 32 icons in folders below /mnt/sd
 #   bare    the same programs without icons
+#   many    256 programs with icons, the most the launcher lists
 # Only files: a folder's size is the file system's own, and the pictures must
 # not depend on it. Sizes vary (sparse files) over the KB and MB formats.
 PAGE_KINDS="ascii mixed kanji long"
@@ -56,8 +57,10 @@ make_pages() {
         name=${name:0:119}
         _size "$sd/$name" $((10#$i))
       done ;;
-    launch|bare)
-      for i in $(seq 1 48); do
+    launch|bare|many)
+      local count=48
+      [ "$kind" = many ] && count=256
+      for i in $(seq 1 "$count"); do
         mkdir -p "$sd/games/Adventure Quest $i"
         printf '#!/bin/sh\n' > "$sd/games/Adventure Quest $i/aquest$i.gpe"
         [ "$kind" = bare ] || _icon "$sd/games/Adventure Quest $i/aquest$i.png" "$i"

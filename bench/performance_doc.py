@@ -29,7 +29,9 @@ earlier runs: the history is in git.
 
 How the presses are counted: `bench/press_cost` counts a whole page turn and cursor move, from the
 frame that ends the pass before the press to the frame that ends its own pass (`plat::FramePresented`,
-after the console's own check of a changed frame), on four filer pages and the launcher's; the
+after the console's own check of a changed frame and, for a changed one, its copy of the area that
+changed to the display, which a replay makes to a surface of its own), on four filer pages and the
+launcher's (48 programs, and 256 for the launcher's first frame); the
 presses made while the glyph atlas is still being decoded and the idle passes that decode it; and
 start-up to the first frame beside the floor program `bench/floor_program.c` (SDL opening the same
 screen and presenting one frame). A steady press is the mean of presses 4 to 9 of nine. Its ARM

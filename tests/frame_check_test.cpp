@@ -1,14 +1,26 @@
 // The console's check of a changed frame, as a replay makes it: a frame
 // counts as changed exactly when a pixel of the area drawn on differs from
 // the frame shown, wherever in a row that pixel lies (the rows are compared
-// a word at a time where they can be).
+// a word at a time where they can be). Only what changed is copied to the
+// display, and after every frame the display holds the frame, whole.
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 
 namespace {
+
+bool SameFrame(SDL_Surface* a, SDL_Surface* b) {
+  for (int y = 0; y < a->h; ++y) {
+    if (memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
+               static_cast<size_t>(a->w) * 2) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 struct Step {
   const char* what;
@@ -23,6 +35,11 @@ TEST(FrameCheck, ChangedFramesAreCountedByTheirPixels) {
   SDL_Surface* shown = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(shown, nullptr);
+  // The display shows something else before the first frame.
+  SDL_Surface* display = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(display, nullptr);
+  SDL_FillRect(display, nullptr, 0xFFFF);
+  plat::g_plat.display = display;
   plat::g_plat.traceFd = -1;
   plat::g_plat.replay = true;
   plat::g_plat.replayShots = false;
@@ -53,10 +70,12 @@ TEST(FrameCheck, ChangedFramesAreCountedByTheirPixels) {
     plat::Flip(screen);
     const unsigned long now = plat::FramesChanged();
     EXPECT_EQ(now - before, s.changed ? 1u : 0u);
+    EXPECT_TRUE(SameFrame(screen, display));
     before = now;
   }
   SDL_FreeSurface(screen);
   SDL_FreeSurface(shown);
+  SDL_FreeSurface(display);
   plat::g_plat = saved;
 }
 

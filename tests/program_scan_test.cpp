@@ -2,9 +2,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,6 +155,70 @@ TEST_F(ProgramScan, PathsThatDoNotFitAreSkipped) {
   std::vector<std::string> got = Scan("/mnt/sd");
   std::set<std::string> want = {fits, "/mnt/sd/last.gpu"};
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
+}
+
+// Folders are read many entries at a time: one whose entries fill the
+// reading buffer several times over, names of every length among them, and
+// folders nested deeper than the levels read that way.
+TEST_F(ProgramScan, LargeAndDeepFoldersListEveryProgramInOrder) {
+  const std::string big = run_.root + "/mnt/sd/big/";
+  harness::MakeDirs(big);
+  for (int i = 0; i < 400; ++i) {
+    std::ofstream(big + std::to_string(i) + std::string(i % 90, 'n') + (i % 3 == 0 ? ".gpe" : ".txt")) << "x";
+  }
+  std::string deep = run_.root + "/mnt/sd/deep";
+  for (int d = 0; d < 14; ++d) deep += "/l" + std::to_string(d);
+  harness::MakeDirs(deep);
+  for (int d = 13; d >= 0; --d) {
+    std::ofstream(deep + "/p" + std::to_string(d) + ".gpu") << "x";
+    std::ofstream(deep + "/q" + std::to_string(d) + ".txt") << "x";
+    deep.resize(deep.rfind('/'));
+  }
+  std::vector<std::string> got = Scan("/mnt/sd");
+  std::vector<std::string> order;
+  Walk(run_.root + "/mnt/sd", "/mnt/sd", &order);
+  ASSERT_EQ(order.size(), 134u + 14u);
+  EXPECT_EQ(got, order);
+}
+
+// A link to a folder met after programs were listed: the list is what a scan
+// that knew every folder from the start gives, each program once.
+TEST_F(ProgramScan, ALinkMetLateListsEachProgramOnceInOrder) {
+  const int kFolders = 20;
+  for (int i = 0; i < kFolders; ++i) Put("/mnt/sd/f" + std::to_string(i) + "/p" + std::to_string(i) + ".gpe");
+  harness::MakeDirs(run_.root + "/mnt/sd/link0");
+  Link("../f0", "/mnt/sd/link0/to");
+  // The folder holding the link must not come first.
+  auto rootOrder = [&] {
+    std::vector<std::string> names;
+    DIR* d = opendir((run_.root + "/mnt/sd").c_str());
+    while (dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    closedir(d);
+    return names;
+  };
+  std::string linkDir = "link0";
+  for (int k = 1; rootOrder().front() == linkDir && k < 50; ++k) {
+    std::string next = "link" + std::to_string(k);
+    ASSERT_EQ(rename((run_.root + "/mnt/sd/" + linkDir).c_str(), (run_.root + "/mnt/sd/" + next).c_str()), 0);
+    linkDir = next;
+  }
+  ASSERT_NE(rootOrder().front(), linkDir);
+  std::vector<std::string> want;
+  bool f0Listed = false;
+  for (const std::string& n : rootOrder()) {
+    if (n == linkDir) {
+      if (!f0Listed) want.push_back("/mnt/sd/" + n + "/to/p0.gpe");
+      f0Listed = true;
+    } else if (n == "f0") {
+      if (!f0Listed) want.push_back("/mnt/sd/f0/p0.gpe");
+      f0Listed = true;
+    } else {
+      want.push_back("/mnt/sd/" + n + "/p" + n.substr(1) + ".gpe");
+    }
+  }
+  EXPECT_EQ(Scan("/mnt/sd"), want);
 }
 
 // Folders that several paths lead to are searched once, under the first path

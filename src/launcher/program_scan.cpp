@@ -21,7 +21,8 @@ struct FolderId {
 };
 
 // The folders on the path being scanned: a link back to one of them would
-// otherwise recurse until the path buffer runs out.
+// otherwise recurse until the path buffer runs out. Their ids are known
+// only in a careful scan; the count is the depth in both.
 struct Ancestors {
   FolderId ids[kDepthMax];
   int count;
@@ -68,9 +69,24 @@ bool FirstVisit(SeenFolders* seen, const FolderId& id) {
   return true;
 }
 
+// The entries of the folders open on the path, one buffer a level for the
+// first levels (a program lies a few levels down): no allocation and no call
+// per entry. Deeper folders are read through readdir.
+const int kBufferedLevels = 8;
+const int kEntryBufBytes = 4096;
+
+// Without links, each folder is reached by one path only, and knowing the
+// folders needs a stat of each, a good part of a folder's cost. So a scan
+// first goes without; a link to a folder, or more folders than the table of
+// searched ones holds (folders mounted into their own subfolders could fan
+// out as links do), makes it start again with them known (careful).
 struct ScanState {
   Ancestors up;
   SeenFolders seen;
+  bool careful;
+  bool again;   // start again, carefully
+  int opened;   // folders opened while not careful
+  unsigned long long entries[kBufferedLevels][kEntryBufBytes / sizeof(unsigned long long)];
 };
 
 bool IsProgramName(const char* name, size_t n) {
@@ -89,61 +105,67 @@ void AddProgram(const char* path, size_t n) {
   ++App.FileScanCount;
 }
 
-// path holds len bytes, the folder to search.
-void Scan(char* path, size_t len, ScanState* state) {
-  Ancestors* up = &state->up;
-  DIR* dir = plat::OpenDir(path);
-  if (dir == NULL) return;
+// Careful: whether the open folder is one not searched before and not on
+// the path to it, which is then recorded as both.
+bool KnownAsNew(int fd, ScanState* state) {
   struct stat self;
-  if (fstat(dirfd(dir), &self) != 0 || up->count >= kDepthMax) {
-    closedir(dir);
-    return;
-  }
+  if (fstat(fd, &self) != 0) return false;
   FolderId id;
   id.dev = self.st_dev;
   id.ino = self.st_ino;
+  Ancestors* up = &state->up;
   bool first = FirstVisit(&state->seen, id);
   for (int i = 0; first && i < up->count; ++i) {
     if (up->ids[i].dev == id.dev && up->ids[i].ino == id.ino) first = false;
   }
-  if (!first) {
-    closedir(dir);
+  if (first) up->ids[up->count] = id;
+  return first;
+}
+
+// path holds len bytes, the folder to search.
+void Scan(char* path, size_t len, ScanState* state) {
+  Ancestors* up = &state->up;
+  if (up->count >= kDepthMax || state->again) return;
+  plat::FolderReader dir;
+  const bool buffered = up->count < kBufferedLevels;
+  if (!plat::OpenFolder(path, len, &dir, buffered ? state->entries[up->count] : NULL, buffered ? kEntryBufBytes : 0)) {
     return;
   }
-  up->ids[up->count] = id;
+  if (!state->careful && ++state->opened > kSeenMax) state->again = true;
+  if (state->again || (state->careful && !KnownAsNew(plat::FolderFd(&dir), state))) {
+    plat::CloseFolder(&dir);
+    return;
+  }
   ++up->count;
 
   // Bytes left in the buffer behind the folder's path and its '/': for a
   // name and its terminator.
   const size_t room = static_cast<size_t>(kPathBuf) - len - 1;
-  while (!ListFull()) {
-    dirent* e = readdir(dir);
-    if (e == NULL) break;
-    const char* name = e->d_name;
-    // "." and "..", without two calls for every entry.
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    // The name is copied behind the path and measured in the same pass; one
-    // whose terminator does not fit the buffer is passed over.
-    char* to = path + len + 1;
-    size_t n = 0;
-    while (n < room && (to[n] = name[n]) != '\0') ++n;
-    if (n == room) continue;
+  while (!ListFull() && !state->again) {
+    unsigned char type;
+    size_t n;
+    const char* name = plat::NextInFolder(&dir, &type, &n);
+    if (name == NULL) break;
+    // A name whose terminator does not fit the buffer is passed over, and a
+    // plain file that is no program needs nothing more.
+    if (n >= room || (type == DT_REG && !IsProgramName(name, n))) continue;
+    memcpy(path + len + 1, name, n + 1);
     path[len] = '/';
 
     // The kind from readdir saves a stat per entry where the file system
     // gives it; links are followed with stat, unknown kinds looked at first.
     bool isDir;
-    bool isLink = e->d_type == DT_LNK;
+    bool isLink = type == DT_LNK;
     FolderId target;  // of a link: what it leads to
     target.dev = 0;
     target.ino = 0;
-    if (e->d_type == DT_DIR) {
+    if (type == DT_DIR) {
       isDir = true;
-    } else if (e->d_type == DT_REG) {
+    } else if (type == DT_REG) {
       isDir = false;
     } else {
       struct stat st;
-      if (e->d_type == DT_UNKNOWN) {
+      if (type == DT_UNKNOWN) {
         if (plat::Lstat(path, &st) != 0) continue;
         isLink = S_ISLNK(st.st_mode);
         if (isLink && plat::Stat(path, &st) != 0) continue;
@@ -153,6 +175,10 @@ void Scan(char* path, size_t len, ScanState* state) {
       isDir = S_ISDIR(st.st_mode);
       target.dev = st.st_dev;
       target.ino = st.st_ino;
+    }
+    if (isDir && isLink && !state->careful) {
+      state->again = true;
+      break;
     }
     // With the table of searched folders full, a folder could be reached
     // through links once per path again: links to folders are then left
@@ -166,16 +192,29 @@ void Scan(char* path, size_t len, ScanState* state) {
       AddProgram(path, len + 1 + n);
     }
   }
-  closedir(dir);
+  plat::CloseFolder(&dir);
   --up->count;
 }
 
 }  // namespace
 
 void ScanPrograms(char* path) {
-  static ScanState state;  // about 140 KB: kept off the stack
+  static ScanState state;  // about 170 KB: kept off the stack
+  const size_t len = strlen(path);
+  const int listed = App.FileScanCount;
   state.up.count = 0;
+  state.careful = false;
+  state.again = false;
+  state.opened = 0;
+  Scan(path, len, &state);
+  if (!state.again) return;
+  // What was found so far is found again, in the same order.
+  App.FileScanCount = listed;
+  path[len] = '\0';
+  state.up.count = 0;
+  state.careful = true;
+  state.again = false;
   memset(state.seen.used, 0, sizeof state.seen.used);
   state.seen.count = 0;
-  Scan(path, strlen(path), &state);
+  Scan(path, len, &state);
 }

@@ -308,14 +308,15 @@ bool HasRoot() { return g_plat.rootLen > 0; }
 
 // Every file and folder opened goes through here (a program scan: once a
 // folder): plain copies, cut as snprintf would cut them.
-const char* Host(const char* path, char* buf) {
+const char* Host(const char* path, char* buf) { return HostOf(path, strlen(path), buf); }
+
+const char* HostOf(const char* path, size_t m, char* buf) {
   size_t n = 0;
   if (path[0] == '/' && g_plat.rootLen > 0) {
     n = static_cast<size_t>(g_plat.rootLen);
     if (n > static_cast<size_t>(kHostPathMax) - 1) n = kHostPathMax - 1;
     memcpy(buf, g_plat.root, n);
   }
-  size_t m = strlen(path);
   if (m > static_cast<size_t>(kHostPathMax) - 1 - n) m = kHostPathMax - 1 - n;
   memcpy(buf + n, path, m);
   buf[n + m] = '\0';

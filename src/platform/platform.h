@@ -31,6 +31,30 @@ bool HasRoot();
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 DIR* OpenDir(const char* path);
+
+// A folder's entries, read many at a time straight from the kernel into the
+// caller's buffer (getdents64), or through opendir and readdir without a
+// buffer or where the kernel has no such call. Plain data: OpenFolder fills
+// it, CloseFolder ends it.
+struct FolderReader {
+  int fd;                    // the folder, read by the kernel's call; -1 otherwise
+  DIR* dir;                  // the folder, read through readdir; NULL otherwise
+  unsigned long long* buf;   // entries as the kernel wrote them
+  int bufBytes;
+  int pos, end;              // the next entry's offset in buf, the end of those read
+};
+// Opens the folder at path (len bytes); false when it cannot be read. buf:
+// bufBytes for the entries (at least kFolderBufMin), or NULL to read through
+// readdir.
+const int kFolderBufMin = 1024;
+bool OpenFolder(const char* path, size_t len, FolderReader* r, unsigned long long* buf, int bufBytes);
+// The next entry's name but "." and "..", its length and its d_type
+// (DT_UNKNOWN where the file system does not say), or NULL at the end or on
+// an error. The name lasts until the next call.
+const char* NextInFolder(FolderReader* r, unsigned char* type, size_t* len);
+// The folder's descriptor, for fstat.
+int FolderFd(const FolderReader* r);
+void CloseFolder(FolderReader* r);
 FILE* Fopen(const char* path, const char* mode);
 int Open(const char* path, int flags, mode_t mode = 0);
 int Rename(const char* from, const char* to);

@@ -17,6 +17,7 @@ struct PlatformState {
   SDL_Surface* window;     // the real display surface
   SDL_Surface* screen;     // what the system draws on (320 x 240, 16 bit)
   SDL_Surface* presented;  // copy of the last presented frame, when needed
+  SDL_Surface* display;    // a replay's stand-in for the console's display
   bool presentedValid;
   // The part of the screen drawn on since the last frame was presented
   // (x0 <= x < x1, y0 <= y < y1); nothing when changedAny is false.
@@ -49,6 +50,9 @@ extern PlatformState g_plat;
 bool FromCaller(const char* path, char* out, size_t size);
 
 bool ReplayOpen(const char* path);
+
+// Host of a path whose length (m bytes) the caller knows.
+const char* HostOf(const char* path, size_t m, char* buf);
 
 // Every descriptor but standard input, output and error closes at the next
 // exec.

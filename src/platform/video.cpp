@@ -108,13 +108,18 @@ void CopyArea(SDL_Surface* from, SDL_Surface* to, int x0, int y0, int x1, int y1
 }
 
 // Whether the frame differs from the one the display shows, which is then
-// kept as the one shown. Only the area drawn on since is compared: an idle
-// pass redraws the cursor where it already is, and the comparison of one
-// glyph costs nothing where that of the whole frame would not.
-bool FrameChanged(SDL_Surface* screen) {
+// kept as the one shown; *area: what differs, to be presented. Only the
+// area drawn on since is compared: an idle pass redraws the cursor where it
+// already is, and the comparison of one glyph costs nothing where that of
+// the whole frame would not.
+bool FrameChanged(SDL_Surface* screen, SDL_Rect* area) {
   SDL_Surface* shown = g_plat.presented;
-  bool changed = true;
+  area->x = 0;
+  area->y = 0;
+  area->w = static_cast<Uint16>(screen->w);
+  area->h = static_cast<Uint16>(screen->h);
   if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return true;
+  bool changed = true;
   if (!g_plat.presentedValid) {
     CopyArea(screen, shown, 0, 0, screen->w, screen->h);
     g_plat.presentedValid = true;
@@ -124,6 +129,10 @@ bool FrameChanged(SDL_Surface* screen) {
     const int x0 = g_plat.changedX0, y0 = g_plat.changedY0, x1 = g_plat.changedX1, y1 = g_plat.changedY1;
     changed = !SameArea(screen, shown, x0, y0, x1, y1);
     if (changed) CopyArea(screen, shown, x0, y0, x1, y1);
+    area->x = static_cast<Sint16>(x0);
+    area->y = static_cast<Sint16>(y0);
+    area->w = static_cast<Uint16>(x1 - x0);
+    area->h = static_cast<Uint16>(y1 - y0);
   }
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   g_plat.changedAny = false;
@@ -186,6 +195,10 @@ SDL_Surface* SetVideoMode(int w, int h, int bpp, Uint32 flags) {
   // The desktop skips frames that show nothing new; a replay keeps every
   // presented frame for its screenshots.
   g_plat.presented = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, sf->Rmask, sf->Gmask, sf->Bmask, 0);
+  // A replay draws nowhere: what the console's display would receive.
+  if (g_plat.replay && g_plat.display == NULL) {
+    g_plat.display = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, sf->Rmask, sf->Gmask, sf->Bmask, 0);
+  }
   return g_plat.screen;
 #endif
 }
@@ -212,16 +225,28 @@ bool VideoDriverUsable() {
 void Flip(SDL_Surface* screen) {
   Trace("flip");
 #ifdef ZENTORA_CONSOLE
-  if (g_plat.presented == NULL || screen != g_plat.screen || FrameChanged(screen)) SDL_Flip(screen);
+  SDL_Rect area;
+  if (g_plat.presented == NULL || screen != g_plat.screen) {
+    SDL_Flip(screen);
+  } else if (FrameChanged(screen, &area)) {
+    // On a software screen SDL_Flip is the update of the whole screen, a
+    // copy of every pixel to the display: only what changed is copied.
+    SDL_UpdateRect(screen, area.x, area.y, area.w, area.h);
+  }
   FramePresented();
 #else
   if (g_plat.replay) {
+    SDL_Rect area;
     if (g_plat.replayShots && g_plat.presented != NULL) {
       KeepPresented(screen);
-    } else if (g_plat.presented != NULL) {
-      // The console's own check of a changed frame, so that a replay costs
-      // what the console's frame does.
-      FrameChanged(screen);
+    } else if (g_plat.presented != NULL && FrameChanged(screen, &area)) {
+      // The console's own check of a changed frame and its copy of what
+      // changed to the display, so that a replay costs what the console's
+      // frame does.
+      SDL_Surface* shown = g_plat.display;
+      if (shown != NULL && area.x + area.w <= shown->w && area.y + area.h <= shown->h) {
+        CopyArea(screen, shown, area.x, area.y, area.x + area.w, area.y + area.h);
+      }
     }
     FramePresented();
     return;
