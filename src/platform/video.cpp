@@ -226,7 +226,8 @@ void Flip(SDL_Surface* screen) {
   Trace("flip");
 #ifdef ZENTORA_CONSOLE
   SDL_Rect area;
-  if (g_plat.presented == NULL || screen != g_plat.screen) {
+  // A double-buffered screen shows a frame only by a flip of its buffers.
+  if (g_plat.presented == NULL || screen != g_plat.screen || (screen->flags & SDL_DOUBLEBUF) != 0) {
     SDL_Flip(screen);
   } else if (FrameChanged(screen, &area)) {
     // On a software screen SDL_Flip is the update of the whole screen, a
