@@ -709,13 +709,14 @@ try:
     from PIL import Image
     plain = Viewer(skins=False)
     shot = os.path.join(plain.dir, "m.bmp")
-    plain.view(b"m" * 53 + b"\ne\n" + "é\n".encode(), "-\nshot %s\n" % shot)
+    plain.view(b"e\n" + "é\n".encode() + b"m" * 53 + b"\n", "-\nshot %s\n" % shot)
     img = Image.open(shot).convert("RGB")
-    cells = [[img.getpixel((x0 + dx, TOP + dy)) for dx in range(6) for dy in range(12)] for x0 in range(0, 318, 6)]
+    cells = [[img.getpixel((x0 + dx, TOP + 24 + dy)) for dx in range(6) for dy in range(12)]
+             for x0 in range(0, 318, 6)]
     check(all(c == cells[0] for c in cells) and any(p != (0, 0, 0) for p in cells[0]),
           "53 m are not 53 equal 6-pixel cells")
-    e = [img.getpixel((dx, TOP + 12 + dy)) for dx in range(6) for dy in range(12)]
-    acute = [img.getpixel((dx, TOP + 24 + dy)) for dx in range(6) for dy in range(12)]
+    e = [img.getpixel((dx, TOP + dy)) for dx in range(6) for dy in range(12)]
+    acute = [img.getpixel((dx, TOP + 12 + dy)) for dx in range(6) for dy in range(12)]
     check(e != acute and any(p != (0, 0, 0) for p in acute), "é is drawn as e")
     plain.close()
 except ImportError:
