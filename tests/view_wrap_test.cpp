@@ -113,6 +113,9 @@ TEST_F(ViewWrap, LatinWrapsAtSpacesAndJapaneseByItsRules) {
       {"spaces and the line end after a full line belong to it",
        std::string(52, 'a') + " b   \n" + "next\n",
        {std::string(52, 'a') + " ", "b   ", "next"}},
+      {"a line's worth of spaces at most: a file of spaces is laid out line by line",
+       std::string(53 + 1 + kLineGlyphs + 5, ' ') + "x\n",
+       {std::string(53, ' '), std::string(5, ' ') + "x"}},
       {"Latin-1 and Windows-1252 letters are half-width, inside words",
        "Voil\xc3\xa0 la cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e \xe2\x82\xac" "5, \xc5\x92uvre na\xc3\xafve, "
        "Stra\xc3\x9f" "e \xc2\xab" "Anf\xc3\xbchrung\xc2\xbb 12\xc2\xb0" "C \xc2\xb1" "1 end\n",

@@ -191,8 +191,10 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
   long long wordOff = -1;
   int wordCount = 0, wordMode = mode, wordX = 0;
   // The line is full and a space did not fit: spaces and a line end after
-  // it still belong to it, unseen.
+  // it still belong to it, unseen (a line's worth of them at most, so a
+  // file of spaces is laid out a screen line at a time too).
   bool hanging = false;
+  int hung = 0;
   while (off < s->size) {
     size_t avail = 0;
     const unsigned char* p = SourceBytes(s, off, 2 * kUnitMax, &avail);
@@ -230,7 +232,7 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       break;
     }
     if (hanging) {
-      if (!SpaceUnit(u)) {
+      if (!SpaceUnit(u) || ++hung > kLineGlyphs) {
         mode = before;
         break;
       }
