@@ -18,15 +18,9 @@ const int kDrawnW = kHalfStep + 1;
 const Uint8 kInk[3] = {248, 248, 240};
 const Uint8 kShade[3] = {24, 24, 40};
 
-struct HalfFont {
-  short slot[kHalfKeys];  // glyph of each key, -1 none
-  // Each line as 2 bits a pixel (0 none, 1 shadow, 2 ink), the leftmost
-  // pixel in the low bits, so a line is drawn by shifting it out.
-  Uint16 lines[kHalfKeys][kHalfRows];
-};
-
-HalfFont g_font;
-bool g_loaded = false;
+// Each line of each glyph as 2 bits a pixel (0 none, 1 shadow, 2 ink), the
+// leftmost pixel in the low bits.
+Uint16 g_lines[kHalfKeys][kHalfRows];
 unsigned char g_file[kFileMax + 1];
 
 unsigned Adler32(const unsigned char* p, size_t n) {
@@ -40,28 +34,38 @@ unsigned Adler32(const unsigned char* p, size_t n) {
 
 unsigned Big16(const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
 
+// A mask of 7 pixels (bit 6 the leftmost) spread to 2 bits a pixel, the
+// leftmost pixel in the low bits.
+unsigned Spread(unsigned mask) {
+  unsigned out = 0;
+  for (int c = 0; c < kDrawnW; ++c)
+    if ((mask >> (6 - c) & 1) != 0) out |= 1u << (2 * c);
+  return out;
+}
+
 // The lines of one glyph from its ink (bit 5 the leftmost pixel): shadow
 // where a neighbour to the left, above or above left is ink.
-void Shade(const unsigned char* ink, Uint16* out) {
+void Shade(const unsigned char* ink, Uint16* out, const Uint16* spread) {
+  unsigned above = 0;
   for (int y = 0; y < kHalfRows; ++y) {
-    unsigned here = static_cast<unsigned>(ink[y]) << 1;  // bit 6 the leftmost, pixel c at bit 6 - c
-    unsigned above = y > 0 ? static_cast<unsigned>(ink[y - 1]) << 1 : 0;
-    unsigned line = 0;
-    for (int c = 0; c < kDrawnW; ++c) {
-      unsigned bit = 1u << (6 - c);
-      bool inked = (here & bit) != 0;
-      bool shaded = (above & bit) != 0 || (here & bit << 1) != 0 || (above & bit << 1) != 0;
-      if (inked) {
-        line |= 2u << (2 * c);
-      } else if (shaded) {
-        line |= 1u << (2 * c);
-      }
-    }
-    out[y] = static_cast<Uint16>(line);
+    unsigned here = static_cast<unsigned>(ink[y] & 0x3F) << 1;  // pixel c at bit 6 - c
+    unsigned shade = (here >> 1 | above | above >> 1) & ~here & 0x7F;
+    out[y] = static_cast<Uint16>(spread[here] << 1 | spread[shade]);
+    above = here;
   }
 }
 
+// One pixel of a line: the column a constant, so a whole line unrolls into
+// a test, a load and a store a pixel, conditional on the console's ARM.
+inline void Pixel(unsigned line, Uint16* dst, int c, const Uint16* colour) {
+  unsigned v = line >> (2 * c) & 3;
+  if (v != 0) dst[c] = colour[v];
+}
+
 }  // namespace
+
+bool g_halfLoaded = false;
+short g_halfSlot[kHalfKeys];
 
 bool LoadHalfFontBytes(const unsigned char* p, size_t n) {
   DropHalfFont();
@@ -79,13 +83,15 @@ bool LoadHalfFontBytes(const unsigned char* p, size_t n) {
     if (static_cast<long>(key) <= last || key >= kHalfKeys) return false;
     last = static_cast<long>(key);
   }
+  Uint16 spread[128];
+  for (unsigned m = 0; m < 128; ++m) spread[m] = static_cast<Uint16>(Spread(m));
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* g = p + kHead + i * kGlyphBytes;
     unsigned key = Big16(g);
-    g_font.slot[key] = static_cast<short>(key);
-    Shade(g + 2, g_font.lines[key]);
+    g_halfSlot[key] = static_cast<short>(key);
+    Shade(g + 2, g_lines[key], spread);
   }
-  g_loaded = true;
+  g_halfLoaded = true;
   return true;
 }
 
@@ -100,11 +106,9 @@ bool LoadHalfFont() {
 }
 
 void DropHalfFont() {
-  for (unsigned k = 0; k < kHalfKeys; ++k) g_font.slot[k] = -1;
-  g_loaded = false;
+  for (unsigned k = 0; k < kHalfKeys; ++k) g_halfSlot[k] = -1;
+  g_halfLoaded = false;
 }
-
-bool HasHalfGlyph(unsigned key) { return g_loaded && key < kHalfKeys && g_font.slot[key] >= 0; }
 
 void BeginHalf(HalfPen* pen, SDL_Surface* screen) {
   pen->screen = screen;
@@ -112,6 +116,14 @@ void BeginHalf(HalfPen* pen, SDL_Surface* screen) {
   pen->direct = false;
   pen->ink = SDL_MapRGB(screen->format, kInk[0], kInk[1], kInk[2]);
   pen->shade = SDL_MapRGB(screen->format, kShade[0], kShade[1], kShade[2]);
+  pen->colour[0] = 0;
+  pen->colour[1] = static_cast<Uint16>(pen->shade);
+  pen->colour[2] = static_cast<Uint16>(pen->ink);
+  const SDL_Rect& clip = screen->clip_rect;
+  pen->x0 = clip.x;
+  pen->y0 = clip.y;
+  pen->x1 = clip.x + clip.w;
+  pen->y1 = clip.y + clip.h;
   if (screen->format->BitsPerPixel != 16) return;
   if (SDL_MUSTLOCK(screen)) {
     if (SDL_LockSurface(screen) < 0) return;
@@ -122,13 +134,12 @@ void BeginHalf(HalfPen* pen, SDL_Surface* screen) {
 
 void DrawHalf(HalfPen* pen, unsigned key, int x, int y) {
   if (!HasHalfGlyph(key)) return;
-  const Uint16* lines = g_font.lines[key];
+  const Uint16* lines = g_lines[key];
   SDL_Surface* s = pen->screen;
-  const SDL_Rect& clip = s->clip_rect;
-  const int x0 = clip.x, y0 = clip.y, x1 = clip.x + clip.w, y1 = clip.y + clip.h;
+  const int x0 = pen->x0, y0 = pen->y0, x1 = pen->x1, y1 = pen->y1;
   if (x >= x1 || y >= y1 || x + kDrawnW <= x0 || y + kHalfRows <= y0) return;
   const bool whole = x >= x0 && x + kDrawnW <= x1 && y >= y0 && y + kHalfRows <= y1;
-  const Uint16 colour[3] = {0, static_cast<Uint16>(pen->shade), static_cast<Uint16>(pen->ink)};
+  const Uint16* colour = pen->colour;
   for (int r = 0; r < kHalfRows; ++r) {
     unsigned line = lines[r];
     if (line == 0) continue;
@@ -137,10 +148,13 @@ void DrawHalf(HalfPen* pen, unsigned key, int x, int y) {
     if (pen->direct) {
       Uint16* dst = reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + py * s->pitch) + x;
       if (whole) {
-        for (int c = 0; line != 0; ++c, line >>= 2) {
-          unsigned v = line & 3;
-          if (v != 0) dst[c] = colour[v];
-        }
+        Pixel(line, dst, 0, colour);
+        Pixel(line, dst, 1, colour);
+        Pixel(line, dst, 2, colour);
+        Pixel(line, dst, 3, colour);
+        Pixel(line, dst, 4, colour);
+        Pixel(line, dst, 5, colour);
+        Pixel(line, dst, 6, colour);
       } else {
         for (int c = 0; line != 0; ++c, line >>= 2) {
           unsigned v = line & 3;

@@ -24,8 +24,11 @@ bool LoadHalfFontBytes(const unsigned char* p, size_t n);
 // No glyphs: every character full-width.
 void DropHalfFont();
 
-// Whether key has a half-width glyph.
-bool HasHalfGlyph(unsigned key);
+// Whether key has a half-width glyph (read for every glyph laid out: here,
+// so it is inlined).
+extern bool g_halfLoaded;
+extern short g_halfSlot[kHalfKeys];
+inline bool HasHalfGlyph(unsigned key) { return key < kHalfKeys && g_halfLoaded && g_halfSlot[key] >= 0; }
 
 // Draws half-width glyphs on a 16-bit screen (any other goes pixel by pixel
 // through SDL): begun once for a line, then glyph by glyph, clipped to the
@@ -35,6 +38,8 @@ struct HalfPen {
   bool locked;
   bool direct;      // 16-bit pixels written in place
   Uint32 ink, shade;
+  Uint16 colour[3];            // none, shadow, ink as 16-bit pixels
+  int x0, y0, x1, y1;          // the clip rectangle's edges
 };
 void BeginHalf(HalfPen* pen, SDL_Surface* screen);
 // The glyph of key (which must have one) with its top left at (x, y).

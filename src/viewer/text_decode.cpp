@@ -575,11 +575,6 @@ bool NoLineEnd(unsigned code) {
   return false;
 }
 
-int GlyphWidth(unsigned code) {
-  if (code < kHalfKeys && HasHalfGlyph(code)) return kHalfStep;
-  return code < 0x100 ? kSingleStep : kDoubleStep;
-}
-
 int TabStop() { return 8 * GlyphWidth(' '); }
 
 const char* EncodingName(int encoding) {

@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include "viewer/half_font.h"
+
 const int kEncodingUtf8 = 0;
 const int kEncodingSjis = 1;
 // Only ASCII so far: the same in all; found at the first other byte.
@@ -34,7 +36,10 @@ const int kSingleStep = 10;
 const int kDoubleStep = 12;
 // The pixels of a glyph code as DecodeUnit gives it: a single byte (< 0x100),
 // a half-width Latin key (kLatinKey + byte, < 0x200) or a double-byte code.
-int GlyphWidth(unsigned code);
+inline int GlyphWidth(unsigned code) {
+  if (HasHalfGlyph(code)) return kHalfStep;
+  return code < 0x100 ? kSingleStep : kDoubleStep;
+}
 // Tab stops every 8 single-byte characters: 48 pixels with half-width
 // glyphs, else 80.
 int TabStop();

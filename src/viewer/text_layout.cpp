@@ -139,11 +139,8 @@ int ModeAt(TextSource* s, long long off, long long* pairsFrom) {
 namespace {
 
 // A glyph of a Latin word: lines break between words, not inside one.
-bool WordGlyph(const TextUnit& u) {
-  if (u.kind != kUnitGlyphs || u.glyphs == 0) return false;
-  unsigned c = u.code[0];
-  return (c > 0x20 && c < 0x7F) || (c >= kLatinKey + 0x80 && c < kHalfKeys);
-}
+inline bool WordCode(unsigned c) { return c < kHalfKeys && ((c > 0x20 && c < 0x7F) || c >= kLatinKey + 0x80); }
+bool WordGlyph(const TextUnit& u) { return u.kind == kUnitGlyphs && u.glyphs > 0 && WordCode(u.code[0]); }
 
 bool SpaceUnit(const TextUnit& u) { return u.kind == kUnitGlyphs && u.glyphs == 1 && u.code[0] == ' '; }
 
@@ -183,13 +180,19 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
   // The glyph unit placed last: where it starts, the glyphs and mode before
   // it, its code; so a line break can take it down to the next line.
   long long lastOff = -1;
-  int lastCount = 0, lastMode = mode;
+  int lastCount = 0, lastMode = mode, lastX = 0;
   unsigned lastCode = 0;
   bool lastWord = false;
-  // Where the word being placed starts (after a space, or after a glyph
-  // that is no Latin letter): a word that does not fit goes down from there.
+  // Where the Latin word being placed starts: a word that does not fit goes
+  // down from there. Noted once a word, at its first letter, so Japanese
+  // text pays nothing for it.
   long long wordOff = -1;
   int wordCount = 0, wordMode = mode, wordX = 0;
+  // The glyph before the word (0: a space, a tab or none), and the place
+  // before that glyph: where the break goes when it opens a bracket.
+  unsigned wordCode = 0;
+  long long openOff = -1;
+  int openCount = 0, openMode = mode, openX = 0;
   // The line is full and a space did not fit: spaces and a line end after
   // it still belong to it, unseen (a line's worth of them at most, so a
   // file of spaces is laid out a screen line at a time too).
@@ -240,8 +243,8 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       continue;
     }
     int width = u.kind == kUnitTab ? tabStop - x % tabStop : u.width;
-    bool word = WordGlyph(u);
     if (x + width > lineWidth && x > 0) {
+      bool word = WordGlyph(u);
       if (SpaceUnit(u)) {
         // A space at the line's end is not carried to the next one.
         hanging = true;
@@ -253,6 +256,13 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       // placed last goes down with it (never the line's only one). A Latin
       // word goes down whole, and a closing mark with it.
       bool noStart = u.kind == kUnitGlyphs && u.glyphs == 1 && NoLineStart(u.code[0]);
+      // No break after an opening bracket: before it.
+      if (wordCode != 0 && NoLineEnd(wordCode)) {
+        wordOff = openOff;
+        wordCount = openCount;
+        wordMode = openMode;
+        wordX = openX;
+      }
       // A word wider than a whole line is cut where this one ends instead.
       int over = lastWord && word && wordOff >= 0 && wordCount > 0 ? WordOverLine(s, off, before, x - wordX) : 0;
       if (over < 0) return -1;
@@ -273,24 +283,25 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       afterTab = true;
       lastOff = -1;
       lastWord = false;
-      wordOff = off + u.length;
-      wordCount = count;
-      wordMode = mode;
-      wordX = x + width;
     } else if (u.glyphs > 0) {
+      bool word = WordCode(u.code[0]);
+      if (word && !lastWord) {
+        wordOff = off;
+        wordCount = count;
+        wordMode = before;
+        wordX = x;
+        wordCode = lastOff >= 0 && lastCode != ' ' ? lastCode : 0;
+        openOff = lastOff;
+        openCount = lastCount;
+        openMode = lastMode;
+        openX = lastX;
+      }
       lastOff = off;
       lastCount = count;
       lastMode = before;
+      lastX = x;
       lastCode = u.code[0];
       lastWord = word;
-      if (!word) {
-        // A break may follow this glyph; before it when it opens a bracket.
-        bool opens = NoLineEnd(u.code[0]);
-        wordOff = opens ? off : off + u.length;
-        wordCount = opens ? count : count + u.glyphs;
-        wordMode = opens ? before : mode;
-        wordX = opens ? x : x + width;
-      }
     }
     if (u.kind != kUnitTab) {
       int gx = x;
@@ -300,7 +311,7 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
           line->x[count] = static_cast<short>(gx);
           line->runStart[count] = afterTab;
         }
-        gx += GlyphWidth(u.code[g]);
+        if (u.glyphs > 1) gx += GlyphWidth(u.code[g]);
         afterTab = false;
         ++count;
       }

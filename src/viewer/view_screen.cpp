@@ -180,14 +180,16 @@ void DrawLine(const ViewLine* line, int y, bool traced, int panX) {
   // is drawn.
   int ready = AtlasRowsReady(App.FontAtlas);
   GlyphCopier copier;
+  // Begun at the line's first half-width glyph: a line of kanji never is.
   HalfPen pen;
-  BeginHalf(&pen, screen);
+  bool penBegun = false;
   BeginGlyphs(&copier, App.FontAtlas, screen);
   for (int i = 0; i < line->count; ++i) {
     unsigned c = line->code[i];
     const int x = line->x[i] - panX;
-    if (x <= -kDoubleStep || x >= kScreenW) continue;
-    if (c < kHalfKeys && HasHalfGlyph(c)) {
+    if (HasHalfGlyph(c)) {
+      if (!penBegun) BeginHalf(&pen, screen);
+      penBegun = true;
       DrawHalf(&pen, c, x, y);
       continue;
     }
@@ -202,7 +204,7 @@ void DrawLine(const ViewLine* line, int y, bool traced, int panX) {
     CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, x, y);
   }
   EndGlyphs(&copier);
-  EndHalf(&pen);
+  if (penBegun) EndHalf(&pen);
   plat::Drew(screen, 0, y, kScreenW, kCellH);
 }
 
