@@ -23,11 +23,19 @@ const Uint8 kShade[3] = {24, 24, 40};
 Uint16 g_lines[kHalfKeys][kHalfRows];
 unsigned char g_file[kFileMax + 1];
 
+// Reduced once every 5552 bytes, as zlib does: the console's ARM has no
+// divide instruction.
 unsigned Adler32(const unsigned char* p, size_t n) {
   unsigned a = 1, b = 0;
-  for (size_t i = 0; i < n; ++i) {
-    a = (a + p[i]) % 65521;
-    b = (b + a) % 65521;
+  while (n > 0) {
+    size_t block = n < 5552 ? n : 5552;
+    n -= block;
+    for (; block > 0; --block) {
+      a += *p++;
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
   }
   return b << 16 | a;
 }
