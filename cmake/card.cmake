@@ -70,6 +70,7 @@ add_custom_target(card
   COMMAND ${_card_strip_view}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/zentora.png ${ZENTORA_CARD_DIR}/zentora.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/font.dat ${ZENTORA_CARD_DIR}/font.dat
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/halfwidth.dat ${ZENTORA_CARD_DIR}/halfwidth.dat
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/extdata.dat ${ZENTORA_CARD_DIR}/extdata.dat
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/FONT-LICENSE ${ZENTORA_CARD_DIR}/FONT-LICENSE
   COMMAND ${CMAKE_COMMAND} -E copy ${ZENTORA_CARD_README} ${ZENTORA_CARD_DIR}/readme.txt

@@ -23,11 +23,11 @@ def finish(what):
 
 
 def viewer_run_folder(parent, run, skins=True):
-    """parent/run holding the build's glyph atlas, the viewer and (with
+    """parent/run holding the build's glyph atlases, the viewer and (with
     skins) the skins from the build's run folder run."""
     path = os.path.join(parent, "run")
     os.makedirs(path)
-    for name in ("font.dat", VIEWER):
+    for name in ("font.dat", "halfwidth.dat", VIEWER):
         shutil.copy(os.path.join(run, name), path)
     if skins:
         shutil.copytree(os.path.join(run, "skin"), os.path.join(path, "skin"))

@@ -93,6 +93,7 @@ std::string HelpToken(const std::string& button) {
   if (button == "arrows") return "\u2191\u2193\u2190\u2192:";
   if (button == "SELECT + Up / Down") return "SELECT+\u2191\u2193:";
   if (button == "SELECT + Left / Right") return "SELECT+\u2190\u2192:";
+  if (button == "SELECT + B") return "SELECT+B:";
   if (button == "A, START") return "START:";
   if (button.compare(0, 4, "Help") == 0) return "";
   return button + ":";

@@ -22,9 +22,13 @@ ROWS = 17
 
 
 class Viewer:
-    def __init__(self, skins=True):
+    def __init__(self, skins=True, half=True):
         self.dir = tempfile.mkdtemp(prefix="zentora-view-")
         self.run_dir = viewer_run_folder(self.dir, RUN, skins)
+        # Without the half-width glyphs every character takes the atlas's
+        # full-width glyph, 10 pixels a single-byte one (32 a line).
+        if not half:
+            os.remove(os.path.join(self.run_dir, "halfwidth.dat"))
         self.root = os.path.join(self.dir, "root")
         os.makedirs(self.root + "/mnt/sd")
 
@@ -99,7 +103,10 @@ def status_texts(trace):
     return [l.split("\t")[3] for l in trace if l.startswith("text\t10\t228\t")]
 
 
-v = Viewer()
+# Most cases run without halfwidth.dat (a card without it, or with a damaged
+# one, shows every character full-width): the reading, paging and jumps they
+# check do not depend on the glyphs' widths. The half-width lines follow.
+v = Viewer(half=False)
 v.language(1)
 
 # --- What a file's bytes show: encodings, line ends, tabs, control bytes,
@@ -211,7 +218,7 @@ for enc in ("cp932", "utf-8"):
 # next (black background, no skin).
 try:
     from PIL import Image
-    plain = Viewer(skins=False)
+    plain = Viewer(skins=False, half=False)
     shot = os.path.join(plain.dir, "k.bmp")
     plain.view("漢漢漢\n".encode(), "-\nshot %s\n" % shot, name="漢漢漢.txt")
     img = Image.open(shot).convert("RGB")
@@ -462,8 +469,8 @@ size = os.path.getsize(big)
 check(size >= 60 * 1000 * 1000, "the big file is %d bytes" % size)
 v.start([big], "-\n" + "Right\n-\n" * 40 + "Left\n-\n" * 2 + "Down\n-\n")
 got = pages(v.trace)
-check(rows(got[0])[:2] == ["0000000 The quick brown fox jump", "s over the lazy dog."] and
-      rows(got[-1])[:2] == ["s over the lazy dog.", "0000324 The quick brown fox jump"] and len(got) == 44,
+check(rows(got[0])[:2] == ["0000000 The quick brown fox ", "jumps over the lazy dog."] and
+      rows(got[-1])[:2] == ["jumps over the lazy dog.", "0000324 The quick brown fox "] and len(got) == 44,
       "the 60 MB file: %d frames, last %r" % (len(got), got and rows(got[-1])[:2]))
 check(status_texts(v.trace)[-1] == "LINE:648   0% ASCII", "60 MB file position: %r" % status_texts(v.trace)[-1:])
 # A tenth on in a text of one line end: on by screen lines, never back.
@@ -504,20 +511,20 @@ for enc in ("cp932", "euc_jp", "utf-8", "iso2022_jp", "utf-16-le", "utf-16-be"):
 # Jumps in the 60 MB file: the last full page, a tenth on, then a line down.
 v.start([big], "-\n15\n-\n")
 r = rows(pages(v.trace)[-1])
-check(len(r) == 17 and r[-2:] == ["%07d The quick brown fox jump" % 99999,
-                                   "s over the lazy dog."], "the 60 MB file's end: %r" % r[-2:])
+check(len(r) == 17 and r[-2:] == ["%07d The quick brown fox " % 99999,
+                                   "jumps over the lazy dog."], "the 60 MB file's end: %r" % r[-2:])
 v.start([big], "-\n15\n-\nLeft\n-\nUp\n-\n")
 r = rows(pages(v.trace)[-1])
-check(r[:2] == ["s over the lazy dog.", "0099983 The quick brown fox jump"],
+check(r[:2] == ["jumps over the lazy dog.", "0099983 The quick brown fox "],
       "the 60 MB file's end, a page and a line back: %r" % r[:2])
 v.start([big], "-\n11\n-\nDown\n-\n")
 r = rows(pages(v.trace)[-1])
 at = size // 10 // (len(block) // 100000) % 100000
-check(r[:2] == ["s over the lazy dog.", "%07d The quick brown fox jump" % (at + 1)],
+check(r[:2] == ["jumps over the lazy dog.", "%07d The quick brown fox " % (at + 1)],
       "the 60 MB file a tenth on: %r (line %07d then a line down wanted)" % (r[:2], at))
 # A search through the 60 MB file that A stops: the page stays, nothing is said.
 v.start([big], "-\n" + typed("zzz") + "-\nA 3\n-\n")
-check(rows(pages(v.trace)[-1])[:1] == ["0000000 The quick brown fox jump"] and "search-not-found" not in v.trace and
+check(rows(pages(v.trace)[-1])[:1] == ["0000000 The quick brown fox "] and "search-not-found" not in v.trace and
       v.status == 0, "a search stopped by A: %r" % v.trace[-4:])
 one = os.path.join(v.root, "mnt/sd/one.txt")
 with open(one, "wb") as f:
@@ -616,6 +623,105 @@ check("cannot start ZENTORA again: zentora.gpe: Exec format error" in v.stderr,
       "the message does not name what was tried: %r" % v.stderr)
 os.remove(os.path.join(v.run_dir, "zentora.gpe"))
 
+# --- Half-width glyphs (halfwidth.dat in the run folder, as on the card):
+# ASCII, Latin letters and half-width katakana 6 pixels wide, 53 a line;
+# Latin words wrapped at spaces; Japanese as before.
+h = Viewer()
+h.language(1)
+CASES = [
+    ("53 half-width columns a line", b"0123456789" * 6 + b"\n", ["0123456789" * 5 + "012", "3456789"]),
+    ("a word that does not fit goes down whole", b"x" * 50 + b" word end\n", ["x" * 50 + " ", "word end"]),
+    ("a word longer than a line is cut", b"y" * 60 + b"\n", ["y" * 53, "y" * 7]),
+    ("... where the line it starts in ends", b"an " + b"y" * 60 + b"\n", ["an " + "y" * 50, "y" * 10]),
+    ("a tab goes to the next stop of 48 pixels", b"a\tb\n\tc\nabcdefgh\ti\n", ["a<48>b", "<48>c", "abcdefgh<96>i"]),
+    ("Latin-1 letters half-width", "café crème brûlée\nnaïve Straße\n".encode("latin-1"),
+     ["café crème brûlée", "naïve Straße"]),
+    ("Windows-1252: the letters the font has half-width, the rest as before",
+     "“Smart” – €5 … Œuvre Šž\n".encode("cp1252"), ["“Smart” - €5 … Œuvre Šž"]),
+    ("UTF-8 Latin letters too", "Ærøskøbing ½ 3°C ±1\n".encode(), ["Ærøskøbing ½ 3°C ±1"]),
+    ("a half-width letter and 26 double-byte glyphs fit a line", ("a" + "あ" * 27 + "\n").encode(),
+     ["a" + "あ" * 26, "あ"]),
+    ("a closing mark does not start a line", ("あ" * 26 + "。\n").encode(), ["あ" * 25, "あ。"]),
+    ("an opening bracket does not end a line", ("あ" * 25 + "「い」\n").encode("euc_jp"), ["あ" * 25, "「い」"]),
+    ("a voiced half-width kana is one cell", "ﾃﾞｰﾀ ﾊﾟﾊﾞｳﾞ ﾃ\n".encode("cp932"), ["デｰﾀ パバヴ ﾃ"]),
+]
+for name, data, want in CASES:
+    got = pages(h.view(data))
+    check(h.status == 0 and got and rows(got[0])[:len(want)] == want,
+          "half-width, %s: first rows %r, wanted %r (status %s)" % (name, got and rows(got[0])[:len(want)], want,
+                                                                   h.status))
+
+# Prose of lines of many lengths: a page reached by a jump lays out the same
+# screen lines as the pages turned to it from the start.
+WORDS = "the quick brown fox jumps over lazy dog and a licence of free software".split()
+prose = b"".join((" ".join(WORDS[(i * 7 + k) % len(WORDS)] for k in range(i % 23)) + "\n").encode()
+                 for i in range(250))
+turned = {}
+got = pages(h.view(prose, "-\n" + "Right\n-\n" * 60))
+for page, st in zip(got, status_texts(h.trace)):
+    line = int(st.split()[0].split(":")[1])
+    for k, r in enumerate(rows(page)):
+        turned[line + k] = r
+check(len(turned) > 250 and len(prose) < 16000 and any(len(r) > 45 for r in turned.values()),
+      "the prose turned page by page: %d screen lines" % len(turned))
+for script in ("-\n15\n-\n", "-\n11\n-\n11\n-\n11\n-\n", "-\n15\n-\nLeft\n-\nLeft\n-\nUp\n-\n", "-\n15\n-\n10\n-\n"):
+    got = pages(h.view(prose, script))
+    st = status_texts(h.trace)[-1]
+    line = int(st.split()[0].split(":")[1])
+    r = rows(got[-1])
+    check(r == [turned.get(line + k) for k in range(len(r))],
+          "jumped (%r) to line %d: %r, turned to it: %r" % (script, line, r[:3], [turned.get(line + k) for k in range(3)]))
+
+# Wrapping off (SELECT + B): lines run on past the screen, Left and Right pan
+# by 8 columns, the status row names the first column shown; kept with the
+# place. The trace holds what the screen shows.
+table = b"".join(b"| %03d | %-40s | %-40s |\n" % (i, b"name %d" % i, b"value " * (i % 7)) for i in range(60))
+first_row = table.split(b"\n")[0].decode()
+got = pages(h.view(table, "-\nSelect+B\n-\nRight\n-\nRight\n-\nLeft\n-\n", name="table.txt"))
+st = status_texts(h.trace)
+check([rows(g)[0] for g in got] == [first_row[:53], first_row[:53], first_row[8:61], first_row[16:69],
+                                    first_row[8:61]] and
+      rows(got[0])[1] != table.split(b"\n")[1].decode()[:53] and rows(got[1])[1] == table.split(b"\n")[1].decode()[:53]
+      and [t.split()[-1] for t in st] == ["ASCII", "COL:1", "COL:9", "COL:17", "COL:9"] and "wrap\toff" in h.trace,
+      "wrapping off and panning: %r, status %r" % ([rows(g)[0] for g in got], st))
+# Right stops once the page's longest line ends on the screen.
+got = pages(h.view(table, "-\nSelect+B\n-\n" + "Right\n-\n" * 12))
+check(len(first_row) == 93 and len(got) == 7 and rows(got[-1])[0] == first_row[40:],
+      "panning past the lines: %r" % [rows(g)[0] for g in got][-2:])
+# Kept with the place, and back on.
+h.view(table, "-\nSelect+B\n-\nA\n-\n", name="kept.txt")
+got = pages(h.start([h.root + "/mnt/sd/kept.txt"], "-\nSelect+B\n-\n", keep_place=True))
+st = status_texts(h.trace)
+check(st[:1] == ["LINE:1  28% ASCII COL:1"] and st[-1] == "LINE:1  14% ASCII" and rows(got[-1])[:2] ==
+      [first_row[:53], "|"], "wrapping off kept with the place, then on: %r %r" % (st, rows(got[-1])[:2]))
+
+# A damaged glyph file: every character full-width again, 32 a line.
+with open(os.path.join(h.run_dir, "halfwidth.dat"), "r+b") as f:
+    f.seek(100)
+    f.write(b"\xff\x00")
+got = pages(h.view(b"x" * 40 + b"\n"))
+check(h.status == 0 and rows(got[0])[:2] == ["x" * 32, "x" * 8], "a damaged halfwidth.dat: %r" % rows(got[0])[:2])
+shutil.copy(os.path.join(RUN, "halfwidth.dat"), h.run_dir)
+
+# The screen: 53 equal glyphs 6 pixels apart fill a line to x 318, and an
+# accented letter is its own glyph, not its base letter's.
+try:
+    from PIL import Image
+    plain = Viewer(skins=False)
+    shot = os.path.join(plain.dir, "m.bmp")
+    plain.view(b"e\n" + "é\n".encode() + b"m" * 53 + b"\n", "-\nshot %s\n" % shot)
+    img = Image.open(shot).convert("RGB")
+    cells = [[img.getpixel((x0 + dx, TOP + 24 + dy)) for dx in range(6) for dy in range(12)]
+             for x0 in range(0, 318, 6)]
+    check(all(c == cells[0] for c in cells) and any(p != (0, 0, 0) for p in cells[0]),
+          "53 m are not 53 equal 6-pixel cells")
+    e = [img.getpixel((dx, TOP + dy)) for dx in range(6) for dy in range(12)]
+    acute = [img.getpixel((dx, TOP + 12 + dy)) for dx in range(6) for dy in range(12)]
+    check(e != acute and any(p != (0, 0, 0) for p in acute), "é is drawn as e")
+    plain.close()
+except ImportError:
+    print("(PIL missing: the half-width glyphs are checked by the trace only)")
+
 # --- Screenshots of a Japanese and an English page, for a person to look at.
 shots = os.environ.get("ZENTORA_SHOTS")
 if shots:
@@ -625,8 +731,14 @@ if shots:
           "ニャーニャー泣いていた事だけは記憶している。\r\n\tタブ\tと制御文字\x01、半角ｶﾀｶﾅ。\r\n") * 5
     v.view(ja.encode("cp932"), "-\nshot %s/view-text-ja.bmp\nHelp\nshot %s/view-help-ja.bmp\n-\n" % (shots, shots),
            name="日本語.txt")
+    h.view(ja.encode("cp932"), "-\nshot %s/view-text-ja-half.bmp\n" % shots, name="日本語.txt")
     v.language(1)
     v.view(open(__file__, "rb").read(), "-\nRight\n-\nshot %s/view-text-en.bmp\n" % shots, name="view_text_test.py")
+    h.view(open(__file__, "rb").read(), "-\nRight\n-\nshot %s/view-text-en-half.bmp\n" % shots,
+           name="view_text_test.py")
+    h.view(open(__file__, "rb").read(), "-\nSelect+B\n-\nRight\n-\nshot %s/view-text-en-wide.bmp\n" % shots,
+           name="view_text_test.py")
 
+h.close()
 v.close()
 finish("view text")

@@ -15,6 +15,7 @@
 #include "display/skins.h"
 #include "platform/companion.h"
 #include "platform/platform.h"
+#include "viewer/half_font.h"
 #include "viewer/picture_folder.h"
 #include "viewer/picture_view.h"
 #include "viewer/text_view.h"
@@ -77,6 +78,8 @@ void StartUpViewer() {
   LoadSettings(&language, &mode, &skin);
   App.Language = language;
   ChooseSkin(skin);
+  // Without it (missing or damaged) every character is full-width.
+  LoadHalfFont();
 }
 
 }  // namespace

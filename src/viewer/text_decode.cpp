@@ -2,6 +2,7 @@
 
 #include "display/sjis.h"
 #include "display/text.h"
+#include "viewer/half_font.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void Single(TextUnit* u, int length, unsigned b) {
   u->length = length;
   u->glyphs = 1;
   u->code[0] = static_cast<unsigned short>(b);
-  u->width = kSingleStep;
+  u->width = GlyphWidth(b);
 }
 
 // A double-byte code, or the geta mark when the atlas has no glyph for it.
@@ -43,7 +44,7 @@ void Caret(TextUnit* u, int length, unsigned b) {
   u->glyphs = 2;
   u->code[0] = '^';
   u->code[1] = static_cast<unsigned short>(b == 0x7F ? '?' : b + 0x40);
-  u->width = 2 * kSingleStep;
+  u->width = GlyphWidth(u->code[0]) + GlyphWidth(u->code[1]);
 }
 
 // Tab, line ends and the other control bytes (the same in both encodings).
@@ -158,10 +159,36 @@ const char* LatinBase(unsigned cp) {
   return NULL;
 }
 
+// Windows-1252's 0x80-0x9F (0: undefined there).
+const unsigned short kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The half-width key of a Latin character (its Windows-1252 byte after
+// kLatinKey), 0 when it has no half-width glyph.
+unsigned LatinKey(unsigned cp) {
+  unsigned b = 0;
+  if (cp >= 0xA0 && cp <= 0xFF) {
+    b = cp;
+  } else {
+    for (unsigned i = 0; i < 32 && b == 0; ++i)
+      if (kCp1252High[i] == cp) b = 0x80 + i;
+  }
+  return b != 0 && HasHalfGlyph(kLatinKey + b) ? kLatinKey + b : 0;
+}
+
 // A code point past ASCII, taking length bytes of the file.
 void CodePoint(TextUnit* u, int length, unsigned cp) {
   if (cp < 0x80) {
     Single(u, length, cp);
+    return;
+  }
+  // Latin letters and signs half-width where there is a glyph: the width of
+  // the ASCII around them.
+  if (unsigned key = cp <= 0x20AC ? LatinKey(cp) : 0) {
+    Single(u, length, key);
     return;
   }
   if (cp < 0xA0 || cp > 0xFFFF) {
@@ -182,7 +209,7 @@ void CodePoint(TextUnit* u, int length, unsigned cp) {
     if (base[1] != '\0') {
       u->glyphs = 2;
       u->code[1] = static_cast<unsigned char>(base[1]);
-      u->width = 2 * kSingleStep;
+      u->width += GlyphWidth(u->code[1]);
     }
   } else {
     Missing(u, length);
@@ -199,13 +226,6 @@ void DecodeUtf8(const unsigned char* p, size_t avail, TextUnit* u) {
     CodePoint(u, n, cp);
   }
 }
-
-// Windows-1252's 0x80-0x9F (0: undefined there).
-const unsigned short kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 void DecodeLatin1(const unsigned char* p, TextUnit* u) {
   unsigned b = p[0];
@@ -554,6 +574,8 @@ bool NoLineEnd(unsigned code) {
     if (kCodes[i] == code) return true;
   return false;
 }
+
+int TabStop() { return 8 * GlyphWidth(' '); }
 
 const char* EncodingName(int encoding) {
   switch (encoding) {

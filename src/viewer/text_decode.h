@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include "viewer/half_font.h"
+
 const int kEncodingUtf8 = 0;
 const int kEncodingSjis = 1;
 // Only ASCII so far: the same in all; found at the first other byte.
@@ -26,13 +28,21 @@ const int kJisDouble = 1;  // JIS X 0208 (ESC $ B, ESC $ @)
 const int kJisKana = 2;    // half-width katakana (ESC ( I)
 const int kJisOther = 3;   // a set without glyphs here (JIS X 0212): shown as the geta mark
 
-// Pixels a glyph takes: single-byte characters keep the renderer's 10-pixel
-// step; double-byte glyphs take their whole 12-pixel cell, so kanji never
-// overlap.
+// Pixels a glyph takes: single-byte characters and Latin letters with a
+// half-width glyph (viewer/half_font.h) 6, those without one keep the
+// renderer's 10-pixel step; double-byte glyphs take their whole 12-pixel
+// cell, so kanji never overlap.
 const int kSingleStep = 10;
 const int kDoubleStep = 12;
-// Tab stops every 8 single-byte characters.
-const int kTabStop = 80;
+// The pixels of a glyph code as DecodeUnit gives it: a single byte (< 0x100),
+// a half-width Latin key (kLatinKey + byte, < 0x200) or a double-byte code.
+inline int GlyphWidth(unsigned code) {
+  if (HasHalfGlyph(code)) return kHalfStep;
+  return code < 0x100 ? kSingleStep : kDoubleStep;
+}
+// Tab stops every 8 single-byte characters: 48 pixels with half-width
+// glyphs, else 80.
+int TabStop();
 
 // What a unit is.
 const int kUnitGlyphs = 0;   // one or two glyphs (a character, a caret pair, the geta mark)
@@ -43,8 +53,9 @@ struct TextUnit {
   int kind;
   int length;  // bytes of the file it takes, at least 1
   int glyphs;  // 0, 1 or 2
-  unsigned short code[2];  // each glyph: a single byte (< 0x100) or a double-byte code
-  int width;   // pixels, for kUnitGlyphs
+  unsigned short code[2];  // each glyph: a single byte (< 0x100), a half-width
+                           // Latin key (< 0x200) or a double-byte code
+  int width;   // pixels, for kUnitGlyphs: the glyphs' GlyphWidth together
 };
 
 // n bytes of a file and whether they run to its end: a byte order mark gives

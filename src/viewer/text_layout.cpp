@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "viewer/half_font.h"
+
 namespace {
 
 // The bytes a unit can take, at most.
@@ -52,6 +54,7 @@ bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size,
   s->failed = false;
   s->modeOff = -1;
   s->mode = kJisAscii;
+  s->lineWidth = kLineWidth;
   if (!FillWindow(s, 0)) {
     s->failed = true;
     return false;
@@ -133,7 +136,38 @@ int ModeAt(TextSource* s, long long off, long long* pairsFrom) {
   return kJisDouble;
 }
 
+namespace {
+
+// A glyph of a Latin word: lines break between words, not inside one.
+inline bool WordCode(unsigned c) { return c < kHalfKeys && ((c > 0x20 && c < 0x7F) || c >= kLatinKey + 0x80); }
+bool WordGlyph(const TextUnit& u) { return u.kind == kUnitGlyphs && u.glyphs > 0 && WordCode(u.code[0]); }
+
+bool SpaceUnit(const TextUnit& u) { return u.kind == kUnitGlyphs && u.glyphs == 1 && u.code[0] == ' '; }
+
+// Whether the word that goes on at off (mode in force there), `width`
+// pixels of it already placed, is wider than a whole line: 1 yes, 0 no, -1
+// when a read failed. It reads no further than a line's width.
+int WordOverLine(TextSource* s, long long off, int mode, int width) {
+  while (off < s->size) {
+    size_t avail = 0;
+    const unsigned char* p = SourceBytes(s, off, 2 * kUnitMax, &avail);
+    if (p == NULL) return -1;
+    if (avail == 0) break;
+    TextUnit u;
+    mode = DecodeUnitIn(s->encoding, mode, p, avail, &u);
+    if (!WordGlyph(u)) break;
+    width += u.width;
+    if (width > s->lineWidth) return 1;
+    off += u.length;
+  }
+  return 0;
+}
+
+}  // namespace
+
 long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
+  const int lineWidth = s->lineWidth;
+  const int tabStop = TabStop();
   int x = 0;
   int count = 0;
   bool afterTab = true;
@@ -146,8 +180,24 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
   // The glyph unit placed last: where it starts, the glyphs and mode before
   // it, its code; so a line break can take it down to the next line.
   long long lastOff = -1;
-  int lastCount = 0, lastMode = mode;
+  int lastCount = 0, lastMode = mode, lastX = 0;
   unsigned lastCode = 0;
+  bool lastWord = false;
+  // Where the Latin word being placed starts: a word that does not fit goes
+  // down from there. Noted once a word, at its first letter, so Japanese
+  // text pays nothing for it.
+  long long wordOff = -1;
+  int wordCount = 0, wordMode = mode, wordX = 0;
+  // The glyph before the word (0: a space, a tab or none), and the place
+  // before that glyph: where the break goes when it opens a bracket.
+  unsigned wordCode = 0;
+  long long openOff = -1;
+  int openCount = 0, openMode = mode, openX = 0;
+  // The line is full and a space did not fit: spaces and a line end after
+  // it still belong to it, unseen (a line's worth of them at most, so a
+  // file of spaces is laid out a screen line at a time too).
+  bool hanging = false;
+  int hung = 0;
   while (off < s->size) {
     size_t avail = 0;
     const unsigned char* p = SourceBytes(s, off, 2 * kUnitMax, &avail);
@@ -184,13 +234,43 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
       off += u.length;
       break;
     }
-    int width = u.kind == kUnitTab ? kTabStop - x % kTabStop : u.width;
-    if (x + width > kLineWidth && x > 0) {
+    if (hanging) {
+      if (!SpaceUnit(u) || ++hung > kLineGlyphs) {
+        mode = before;
+        break;
+      }
+      off += u.length;
+      continue;
+    }
+    int width = u.kind == kUnitTab ? tabStop - x % tabStop : u.width;
+    if (x + width > lineWidth && x > 0) {
+      bool word = WordGlyph(u);
+      if (SpaceUnit(u)) {
+        // A space at the line's end is not carried to the next one.
+        hanging = true;
+        off += u.length;
+        continue;
+      }
       // Japanese line breaking: a closing mark or small kana does not start
       // the next line, an opening bracket does not end this one; the glyph
-      // placed last goes down with it (never the line's only one).
+      // placed last goes down with it (never the line's only one). A Latin
+      // word goes down whole, and a closing mark with it.
       bool noStart = u.kind == kUnitGlyphs && u.glyphs == 1 && NoLineStart(u.code[0]);
-      if (lastOff >= 0 && lastCount > 0 && (noStart || NoLineEnd(lastCode))) {
+      // No break after an opening bracket: before it.
+      if (wordCode != 0 && NoLineEnd(wordCode)) {
+        wordOff = openOff;
+        wordCount = openCount;
+        wordMode = openMode;
+        wordX = openX;
+      }
+      // A word wider than a whole line is cut where this one ends instead.
+      int over = lastWord && word && wordOff >= 0 && wordCount > 0 ? WordOverLine(s, off, before, x - wordX) : 0;
+      if (over < 0) return -1;
+      if (lastWord && (word || noStart) && wordOff >= 0 && wordCount > 0 && over == 0) {
+        off = wordOff;
+        count = wordCount;
+        mode = wordMode;
+      } else if (lastOff >= 0 && lastCount > 0 && (noStart || NoLineEnd(lastCode))) {
         off = lastOff;
         count = lastCount;
         mode = lastMode;
@@ -202,19 +282,36 @@ long long LayoutLine(TextSource* s, long long off, ViewLine* line) {
     if (u.kind == kUnitTab) {
       afterTab = true;
       lastOff = -1;
+      lastWord = false;
     } else if (u.glyphs > 0) {
+      bool word = WordCode(u.code[0]);
+      if (word && !lastWord) {
+        wordOff = off;
+        wordCount = count;
+        wordMode = before;
+        wordX = x;
+        wordCode = lastOff >= 0 && lastCode != ' ' ? lastCode : 0;
+        openOff = lastOff;
+        openCount = lastCount;
+        openMode = lastMode;
+        openX = lastX;
+      }
       lastOff = off;
       lastCount = count;
       lastMode = before;
+      lastX = x;
       lastCode = u.code[0];
+      lastWord = word;
     }
     if (u.kind != kUnitTab) {
+      int gx = x;
       for (int g = 0; g < u.glyphs && count < kLineGlyphs; ++g) {
         if (line != NULL) {
           line->code[count] = u.code[g];
-          line->x[count] = static_cast<short>(x + g * kSingleStep);
+          line->x[count] = static_cast<short>(gx);
           line->runStart[count] = afterTab;
         }
+        if (u.glyphs > 1) gx += GlyphWidth(u.code[g]);
         afterTab = false;
         ++count;
       }

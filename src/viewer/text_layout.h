@@ -24,6 +24,7 @@ struct TextSource {
   // the next line starts in it without looking back for an escape.
   long long modeOff;
   int mode;
+  int lineWidth;               // pixels a screen line may take: kLineWidth or kWideLineWidth
 };
 
 // Sets up a source over fd (or mem when fd is -1) of size bytes and reads
@@ -38,9 +39,12 @@ bool OpenSource(TextSource* s, int fd, const unsigned char* mem, long long size,
 // when want fits the window). NULL when a read failed.
 const unsigned char* SourceBytes(TextSource* s, long long off, size_t want, size_t* avail);
 
-// One screen line: its glyphs and where they stand.
+// One screen line: its glyphs and where they stand. Wrapped, a line is the
+// screen's width (53 half-width glyphs); with wrapping off it runs on to
+// kWideLineWidth (200), a longer line going on in the next.
 const int kLineWidth = 320;
-const int kLineGlyphs = 40;  // 32 single-byte glyphs fill a line
+const int kWideLineWidth = 1200;
+const int kLineGlyphs = kWideLineWidth / 6 + 8;
 struct ViewLine {
   int count;
   unsigned short code[kLineGlyphs];  // single byte (< 0x100) or double-byte code
@@ -50,7 +54,10 @@ struct ViewLine {
 
 // Lays out the screen line that starts at off (< size) into line (may be
 // NULL); returns where the next one starts, or -1 when a read failed. A line
-// end that follows a full line belongs to it.
+// end that follows a full line belongs to it, and so do the spaces at its
+// end. Latin words are not cut: one that does not fit goes to the next line
+// whole (one longer than a line is cut); Japanese text breaks anywhere
+// except before a closing mark or small kana and after an opening bracket.
 long long LayoutLine(TextSource* s, long long off, ViewLine* line);
 // ISO-2022-JP: the mode in force at off, from the last escape at most
 // kModeScan bytes before it (ASCII when there is none); *pairsFrom gets

@@ -1,5 +1,6 @@
 // Up/Down move one screen line, Left/Right one page (held, they repeat), X
 // and Y jump to the start and the end, the shoulders ten percent back and on,
+// SELECT with B turns wrapping off and on (off, Left/Right pan sideways),
 // Help shows the keys, A and START end. The file is read only where the page
 // is: a window of it at the page's offset, and the index of line starts grows
 // as the reader goes. A jump starts the index afresh at a line start near
@@ -23,6 +24,7 @@
 #include "platform/platform.h"
 #include "filer/operations_menu.h"
 #include "filer/text_entry.h"
+#include "viewer/half_font.h"
 #include "viewer/picture_folder.h"
 #include "viewer/text_layout.h"
 #include "viewer/text_search.h"
@@ -44,6 +46,8 @@ const long long kBackScan = 8192;
 const long long kAlignScan = 64;
 // How far a line's number is counted to, from a known line, after a jump.
 const long long kCountReach = 16384;
+// Wrapping off, Left/Right pan by this many pixels (8 half-width columns).
+const int kPanStep = 48;
 
 // The jump buttons, by their numbers on the pad.
 const Button::Value kShoulderL = static_cast<Button::Value>(10);
@@ -67,6 +71,8 @@ struct TextView {
   long long hit;           // where it was found last (-1: not on this page)
   int markX0, markX1;      // the hit's glyphs on the top line
   Uint32 searchStart, lastProgress;
+  bool wide;               // wrapping off: lines run on past the screen
+  int panX;                // and this many pixels of them are left of it
 };
 
 TextView g_view;
@@ -106,12 +112,12 @@ bool GoToLine(TextView* v, unsigned long line) {
 
 void DrawPage(TextView* v) {
   RestoreRect(0, kAreaTop, kScreenW, kAreaH);
-  for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r, true);
+  for (int r = 0; r < v->rows; ++r) DrawLine(&v->lines[r], kTextTop + kLineHeight * r, true, v->panX);
   // The hit: a bar under its glyphs on the top line.
   if (v->rows > 0 && v->hit >= v->lineStart[0] && v->hit < v->lineStart[1] && v->markX1 > v->markX0 &&
       App.ScreenSurface != NULL) {
     SDL_Rect bar;
-    bar.x = static_cast<Sint16>(v->markX0);
+    bar.x = static_cast<Sint16>(v->markX0 - v->panX);
     bar.y = static_cast<Sint16>(kTextTop + kLineHeight - 1);
     bar.w = static_cast<Uint16>(v->markX1 - v->markX0);
     bar.h = 2;
@@ -126,8 +132,13 @@ void DrawPage(TextView* v) {
   char encoding[16];
   snprintf(encoding, sizeof encoding, v->chosen >= 0 ? "[%s]" : "%s", EncodingName(v->src.encoding));
   char status[64];
-  snprintf(status, sizeof status, App.Language == 1 ? viewtexts::PositionEn : viewtexts::PositionJa, line,
-           percent, encoding);
+  int n = snprintf(status, sizeof status, App.Language == 1 ? viewtexts::PositionEn : viewtexts::PositionJa,
+                   line, percent, encoding);
+  // Wrapping off: the first column the screen shows.
+  if (v->wide && n > 0 && n < static_cast<int>(sizeof status)) {
+    snprintf(status + n, sizeof status - n, App.Language == 1 ? viewtexts::ColumnEn : viewtexts::ColumnJa,
+             v->panX / kHalfStep + 1);
+  }
   RestoreRow(kStatusY);
   DrawText(kStatusX, kStatusY, status);
   plat::Flip(App.ScreenSurface);
@@ -161,6 +172,8 @@ bool OpenText(TextView* v, const char* path, int* fdOut) {
   v->chosen = -1;
   v->hit = -1;
   v->term[0] = '\0';
+  v->wide = false;
+  v->panX = 0;
   v->lineKnown = true;
   v->baseLine = 0;
   v->topLine = 0;
@@ -336,8 +349,9 @@ bool AtLeastBack(TextView* v, unsigned long lines) {
 
 // The last term is kept with the place, so SELECT with Right finds on in a
 // text reopened. An encoding chosen by hand is kept too, in the same number as
-// the encoding found (older place files hold only that).
+// the encoding found (older place files hold only that), and wrapping off.
 const int kPlaceByHand = 0x100;
+const int kPlaceWide = 0x200;
 
 // The page where the file was left, when it has not changed since, and the
 // encoding chosen for it.
@@ -350,6 +364,8 @@ void GoToKeptPlace(TextView* v, const char* path) {
     v->src.encoding = encoding;
     if ((place.encoding & kPlaceByHand) != 0) v->chosen = encoding;
   }
+  v->wide = (place.encoding & kPlaceWide) != 0;
+  v->src.lineWidth = v->wide ? kWideLineWidth : kLineWidth;
   if (place.top <= v->src.start) return;
   Rebase(v, place.top, place.lineKnown != 0, place.line);
   v->topLine = 0;
@@ -361,7 +377,7 @@ void KeepThisPlace(const TextView* v, const char* path) {
   place.size = v->src.size;
   place.mtime = v->mtime;
   place.top = v->lineStart[0];
-  place.encoding = v->src.encoding | (v->chosen >= 0 ? kPlaceByHand : 0);
+  place.encoding = v->src.encoding | (v->chosen >= 0 ? kPlaceByHand : 0) | (v->wide ? kPlaceWide : 0);
   place.lineKnown = v->lineKnown ? 1 : 0;
   place.line = v->baseLine + v->topLine;
   snprintf(place.term, sizeof place.term, "%s", v->term);
@@ -570,27 +586,38 @@ int XBefore(TextView* v, long long from, long long to) {
   long long end = from < to ? LayoutLine(&v->src, from, &line) : from;
   v->src.size = size;
   if (end < 0 || from >= to || line.count == 0) return 0;
-  unsigned c = line.code[line.count - 1];
-  return line.x[line.count - 1] + (c < 0x100 ? kSingleStep : kDoubleStep);
+  return line.x[line.count - 1] + GlyphWidth(line.code[line.count - 1]);
 }
 
-// The page with the hit's screen line at its top, the hit marked.
-bool ShowHit(TextView* v, long long hit, int length, bool* moved) {
+// The page with the screen line that holds the byte at `at` at its top:
+// false when a read failed.
+bool TopAt(TextView* v, long long at) {
   bool inLine;
-  long long from = LineStartAt(v, hit, &inLine);
+  long long from = LineStartAt(v, at, &inLine);
   if (from < 0) return false;
   for (;;) {
     long long next = LayoutLine(&v->src, from, NULL);
     if (next < 0) return false;
-    if (next > hit || next >= v->src.size) break;
+    if (next > at || next >= v->src.size) break;
     from = next;
   }
   RebaseJumped(v, from);
   v->topLine = 0;
   v->lineStart[0] = from;
+  return true;
+}
+
+// The page with the hit's screen line at its top, the hit marked.
+bool ShowHit(TextView* v, long long hit, int length, bool* moved) {
+  if (!TopAt(v, hit)) return false;
+  long long from = v->lineStart[0];
   v->hit = hit;
   v->markX0 = XBefore(v, from, hit);
   v->markX1 = XBefore(v, from, hit + length);
+  // Wrapping off: panned so the hit is on the screen.
+  if (v->wide && (v->markX0 < v->panX || v->markX1 > v->panX + kScreenW)) {
+    v->panX = v->markX0 > kPanStep ? (v->markX0 - kPanStep) / kPanStep * kPanStep : 0;
+  }
   *moved = true;
   return LayoutPage(v);
 }
@@ -644,6 +671,46 @@ bool AskAndSearch(TextView* v, bool* moved) {
   return Search(v, 0, moved);
 }
 
+// SELECT with B: wrapping off (lines run on, up to kWideLineWidth) or on
+// again; the page keeps the line its top was in.
+bool ToggleWrap(TextView* v, bool* moved) {
+  v->wide = !v->wide;
+  v->panX = 0;
+  v->src.lineWidth = v->wide ? kWideLineWidth : kLineWidth;
+  v->hit = -1;
+  *moved = true;
+  plat::Trace("wrap\t%s", v->wide ? "off" : "on");
+  return TopAt(v, v->lineStart[0]) && LayoutPage(v);
+}
+
+// The right edge of the widest line on the page.
+int PageRight(const TextView* v) {
+  int right = 0;
+  for (int r = 0; r < v->rows; ++r) {
+    const ViewLine& l = v->lines[r];
+    if (l.count > 0 && l.x[l.count - 1] + GlyphWidth(l.code[l.count - 1]) > right)
+      right = l.x[l.count - 1] + GlyphWidth(l.code[l.count - 1]);
+  }
+  return right;
+}
+
+// Wrapping off, Left/Right pan: not left of the lines' start, nor right once
+// the page's widest line ends on the screen.
+bool Pan(TextView* v, int dir, bool* moved) {
+  int to = v->panX + dir * kPanStep;
+  if (to < 0) to = 0;
+  if (dir > 0 && PageRight(v) - v->panX <= kScreenW) to = v->panX;
+  if (to == v->panX) return true;
+  v->panX = to;
+  *moved = true;
+  plat::Trace("pan\t%d", v->panX);
+  return true;
+}
+
+// Left/Right: a page, or with wrapping off a pan.
+bool LeftKey(TextView* v, bool* moved) { return v->wide ? Pan(v, -1, moved) : PageBack(v, moved); }
+bool RightKey(TextView* v, bool* moved) { return v->wide ? Pan(v, 1, moved) : PageOn(v, moved); }
+
 struct Move {
   Button::Value button;
   bool (*step)(TextView*, bool*);
@@ -651,8 +718,8 @@ struct Move {
 };
 // In the order they are read in every pass.
 const Move kMoves[] = {
-    {Button::Up, LineUp, true},         {Button::Down, LineDown, true},  {Button::Left, PageBack, true},
-    {Button::Right, PageOn, true},      {kButtonX, JumpStart, false},    {kButtonY, JumpEnd, false},
+    {Button::Up, LineUp, true},         {Button::Down, LineDown, true},  {Button::Left, LeftKey, true},
+    {Button::Right, RightKey, true},      {kButtonX, JumpStart, false},    {kButtonY, JumpEnd, false},
     {kShoulderL, TenthBack, false},     {kShoulderR, TenthOn, false},    {Button::VolUp, NextEncoding, false},
 };
 const int kMoveCount = sizeof kMoves / sizeof kMoves[0];
@@ -689,6 +756,13 @@ bool ViewText(const char* path, char* next, size_t nextCap) {
         WaitRelease(find < 0 ? Button::Left : Button::Right);
         bool moved = false;
         ok = Search(v, find, &moved);
+        if (ok && moved) DrawPage(v);
+        if (!ok) break;
+      }
+      if (Held(Button::B)) {
+        WaitRelease(Button::B);
+        bool moved = false;
+        ok = ToggleWrap(v, &moved);
         if (ok && moved) DrawPage(v);
         if (!ok) break;
       }

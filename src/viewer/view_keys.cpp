@@ -11,6 +11,7 @@ const ViewKey kViewKeys[] = {
     {kKeysText, "VOL+", "+", "the encoding: each in turn by hand, then found by itself"},
     {kKeysText, "B", "b", "search: a term typed as a name is, found from the page on"},
     {kKeysText, "SELECT + Left / Right", "Tab + arrows", "the term's previous / next place"},
+    {kKeysText, "SELECT + B", "Tab + b", "wrapping off / on (off: long lines run on, Left / Right pan)"},
     {kKeysPicture, "B", "b", "the next zoom level (fit, ... 1:1, fit)"},
     {kKeysPicture, "X", "Home", "the name and status rows: hidden / shown (the picture full screen)"},
     {kKeysPicture, "L", "Page Up", "the picture turned a quarter left"},

@@ -10,6 +10,7 @@
 #include "display/sjis.h"
 #include "display/text.h"
 #include "platform/platform.h"
+#include "viewer/half_font.h"
 #include "viewer/text_decode.h"
 #include "viewer/text_layout.h"
 
@@ -56,7 +57,7 @@ void DrawFileName(const char* path, int cutX) {
   for (size_t i = 0; i < length;) {
     TextUnit u;
     DecodeUnit(kEncodingSjis, p + i, length - i, &u);
-    total += u.kind == kUnitGlyphs ? u.width : kSingleStep;
+    total += u.kind == kUnitGlyphs ? u.width : GlyphWidth(' ');
     i += static_cast<size_t>(u.length);
   }
   ViewLine line;
@@ -73,19 +74,21 @@ void DrawFileName(const char* path, int cutX) {
     while (i < length && total > cutX - x) {
       TextUnit u;
       DecodeUnit(kEncodingSjis, p + i, length - i, &u);
-      total -= u.kind == kUnitGlyphs ? u.width : kSingleStep;
+      total -= u.kind == kUnitGlyphs ? u.width : GlyphWidth(' ');
       i += static_cast<size_t>(u.length);
     }
   }
   while (i < length && line.count < kLineGlyphs) {
     TextUnit u;
     DecodeUnit(kEncodingSjis, p + i, length - i, &u);
-    int width = u.kind == kUnitGlyphs ? u.width : kSingleStep;
+    int width = u.kind == kUnitGlyphs ? u.width : GlyphWidth(' ');
     if (x + width > cutX) break;
+    int gx = x;
     for (int g = 0; g < u.glyphs && line.count < kLineGlyphs; ++g) {
       line.code[line.count] = u.code[g];
-      line.x[line.count] = static_cast<short>(x + g * kSingleStep);
+      line.x[line.count] = static_cast<short>(gx);
       line.runStart[line.count] = line.count == 0;
+      gx += GlyphWidth(u.code[g]);
       ++line.count;
     }
     x += width;
@@ -115,24 +118,60 @@ void ShowViewerHelp(const char (*lines)[41], int count) {
   WaitRelease(Button::Help);
 }
 
+namespace {
+
+// A glyph's character for the trace, in UTF-8, at out (room for 8 bytes).
+size_t TracedGlyph(unsigned c, char* out) {
+  char sjis[3];
+  size_t n = 0;
+  if (c >= kLatinKey && c < kHalfKeys) {
+    // Latin: its Windows-1252 byte, written as the code point it stands for.
+    static const unsigned short kHigh[32] = {
+        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178,
+    };
+    unsigned b = c - kLatinKey;
+    unsigned cp = b < 0xA0 ? kHigh[b - 0x80] : b;
+    if (cp < 0x800) {
+      out[0] = static_cast<char>(0xC0 | cp >> 6);
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | cp >> 12);
+    out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  if (c > 0xFF) sjis[n++] = static_cast<char>(c >> 8);
+  sjis[n++] = static_cast<char>(c & 0xFF);
+  sjis[n] = '\0';
+  SjisToUtf8(sjis, out, 8);
+  return strlen(out);
+}
+
+}  // namespace
+
 // The glyphs of one line; the trace gets each run between tabs at its x.
-void DrawLine(const ViewLine* line, int y, bool traced) {
+void DrawLine(const ViewLine* line, int y, bool traced, int panX) {
   SDL_Surface* screen = App.ScreenSurface;
   if (traced && plat::Tracing()) {
+    // Only the glyphs the screen shows whole: a run starts at its first.
     for (int i = 0; i < line->count;) {
-      char sjis[2 * kLineGlyphs + 1];
+      char utf8[8 * kLineGlyphs + 1];
       size_t n = 0;
       int j = i;
+      int x = -1;
       do {
-        unsigned c = line->code[j];
-        if (c > 0xFF) sjis[n++] = static_cast<char>(c >> 8);
-        sjis[n++] = static_cast<char>(c & 0xFF);
+        int gx = line->x[j] - panX;
+        if (gx >= 0 && gx + GlyphWidth(line->code[j]) <= kScreenW) {
+          if (x < 0) x = gx;
+          n += TracedGlyph(line->code[j], utf8 + n);
+        }
         ++j;
       } while (j < line->count && !line->runStart[j]);
-      sjis[n] = '\0';
-      char utf8[8 * kLineGlyphs];
-      SjisToUtf8(sjis, utf8, sizeof utf8);
-      plat::Trace("text\t%d\t%d\t%s", line->x[i], y, utf8);
+      utf8[n] = '\0';
+      if (x >= 0) plat::Trace("text\t%d\t%d\t%s", x, y, utf8);
       i = j;
     }
   }
@@ -141,9 +180,19 @@ void DrawLine(const ViewLine* line, int y, bool traced) {
   // is drawn.
   int ready = AtlasRowsReady(App.FontAtlas);
   GlyphCopier copier;
+  // Begun at the line's first half-width glyph: a line of kanji never is.
+  HalfPen pen;
+  bool penBegun = false;
   BeginGlyphs(&copier, App.FontAtlas, screen);
   for (int i = 0; i < line->count; ++i) {
     unsigned c = line->code[i];
+    const int x = line->x[i] - panX;
+    if (HasHalfGlyph(c)) {
+      if (!penBegun) BeginHalf(&pen, screen);
+      penBegun = true;
+      DrawHalf(&pen, c, x, y);
+      continue;
+    }
     if (c < 0x100) c = SingleByteTwin(static_cast<unsigned char>(c));
     int cell = GlyphIndex(c >> 8, c & 0xFF);
     // Cell 0 is the blank of the space: nothing to copy.
@@ -152,9 +201,10 @@ void DrawLine(const ViewLine* line, int y, bool traced) {
     if (sy + kCellH > ready && !AtlasCellReady(App.FontAtlas, cell)) {
       ready = DecodeAtlasRows(App.FontAtlas, sy, sy + kCellH);
     }
-    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, line->x[i], y);
+    CopyGlyph(&copier, kCellW * (cell % kAtlasColumns), sy, x, y);
   }
   EndGlyphs(&copier);
+  if (penBegun) EndHalf(&pen);
   plat::Drew(screen, 0, y, kScreenW, kCellH);
 }
 

@@ -13,9 +13,11 @@ const int kMessageY = 114;
 void DrawFileName(const char* path, int cutX);
 
 struct ViewLine;
-// Draws a laid-out line's glyphs at y (the trace gets each run between tabs
-// when traced): double-byte glyphs 12 pixels apart, as on the page.
-void DrawLine(const ViewLine* line, int y, bool traced);
+// Draws a laid-out line's glyphs at y, panX pixels of it to the left of the
+// screen (the trace gets each run between tabs that the screen shows, from
+// its first glyph on it, when traced): double-byte glyphs 12 pixels apart,
+// as on the page.
+void DrawLine(const ViewLine* line, int y, bool traced, int panX = 0);
 // The whole screen restored, the name, the text (Shift-JIS) of the language
 // in force centred on the middle row; presented and held 2.5 s.
 void ShowViewerMessage(const char* path, const char* ja, const char* en);

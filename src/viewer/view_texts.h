@@ -6,6 +6,8 @@ namespace viewtexts {
 
 extern const char PositionJa[32];
 extern const char PositionEn[32];
+extern const char ColumnJa[16];
+extern const char ColumnEn[16];
 extern const char NoFileJa[40];
 extern const char NoFileEn[40];
 extern const char CantOpenJa[40];

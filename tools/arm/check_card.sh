@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the card package of a console build: BUILD/zentora-VERSION-gp2x.zip
 # holds the folder zentora/ with exactly the program (stripped, as
-# zentora.gpe), the viewer (stripped, under the name CMakeLists.txt gives), its icon, the glyph atlas, the skins, the associations file,
+# zentora.gpe), the viewer (stripped, under the name CMakeLists.txt gives), its icon, the glyph atlas, the viewer's half-width glyphs, the skins, the associations file,
 # the font's licence and the read-me, each the same bytes as its source.
 # A program the GP2X cannot start (EABI: the stand-in toolchain's) must never
 # be packed under that name: its package is
@@ -51,7 +51,7 @@ z = zipfile.ZipFile(zips[0])
 if z.testzip() is not None:
     fail("damaged member " + z.testzip())
 files = {n: z.read(n) for n in z.namelist() if not n.endswith("/")}
-same = {"font.dat": "data/font.dat", "extdata.dat": "data/extdata.dat",
+same = {"font.dat": "data/font.dat", "halfwidth.dat": "data/halfwidth.dat", "extdata.dat": "data/extdata.dat",
         "FONT-LICENSE": "data/FONT-LICENSE", "zentora.png": "data/zentora.png"}
 same = {folder + "/" + k: v for k, v in same.items()}
 for skin in sorted(glob.glob(os.path.join(src, "data/skin/*.png"))):
