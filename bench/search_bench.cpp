@@ -11,10 +11,15 @@
 
 #include <vector>
 
+#include "viewer/half_font.h"
 #include "viewer/text_search.h"
 
-// The glyph atlas is not drawn here: every double-byte code has a glyph.
+// The glyph atlas is not drawn here: every double-byte code has a glyph,
+// and no half-width glyphs are loaded (the layout's widths do not matter to
+// a search).
 int GlyphIndex(unsigned, unsigned) { return 1; }
+bool g_halfLoaded = false;
+short g_halfSlot[kHalfKeys];
 
 // The viewer's progress call looks at the clock and the buttons; here a
 // count stands for it.
