@@ -83,7 +83,9 @@ bool Put(char* dst, size_t cap, size_t* o, const char* bytes, size_t n) {
   return true;
 }
 
-size_t EncodeUtf8(uint32_t cp, char* out) {
+}  // namespace
+
+size_t EncodeUtf8(unsigned cp, char* out) {
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
     return 1;
@@ -98,8 +100,6 @@ size_t EncodeUtf8(uint32_t cp, char* out) {
   out[2] = static_cast<char>(0x80 | (cp & 0x3F));
   return 3;
 }
-
-}  // namespace
 
 // Bytes are taken as the text renderer takes them: printable ASCII and
 // half-width katakana alone, every other byte with the byte after it. What

@@ -4,6 +4,22 @@
 #include "display/text.h"
 #include "viewer/half_font.h"
 
+// Windows-1252's 0x80-0x9F (0: undefined there).
+const unsigned short kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+unsigned Cp1252CodePoint(unsigned b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
+
+unsigned Cp1252Byte(unsigned cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return cp;
+  for (unsigned i = 0; i < 32; ++i)
+    if (kCp1252High[i] == cp) return 0x80 + i;
+  return 0;
+}
+
 namespace {
 
 // The geta mark: a character that is there but cannot be shown.
@@ -159,23 +175,11 @@ const char* LatinBase(unsigned cp) {
   return NULL;
 }
 
-// Windows-1252's 0x80-0x9F (0: undefined there).
-const unsigned short kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
-// The half-width key of a Latin character (its Windows-1252 byte after
-// kLatinKey), 0 when it has no half-width glyph.
+// The half-width key of a Latin character past ASCII (its Windows-1252
+// byte after kLatinKey), 0 when it has no half-width glyph.
 unsigned LatinKey(unsigned cp) {
-  unsigned b = 0;
-  if (cp >= 0xA0 && cp <= 0xFF) {
-    b = cp;
-  } else {
-    for (unsigned i = 0; i < 32 && b == 0; ++i)
-      if (kCp1252High[i] == cp) b = 0x80 + i;
-  }
+  unsigned b = Cp1252Byte(cp);
   return b != 0 && HasHalfGlyph(kLatinKey + b) ? kLatinKey + b : 0;
 }
 
@@ -229,7 +233,7 @@ void DecodeUtf8(const unsigned char* p, size_t avail, TextUnit* u) {
 
 void DecodeLatin1(const unsigned char* p, TextUnit* u) {
   unsigned b = p[0];
-  unsigned cp = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+  unsigned cp = Cp1252CodePoint(b);
   if (cp == 0) {
     Missing(u, 1);
   } else {

@@ -96,3 +96,8 @@ bool NoLineEnd(unsigned code);
 // The encoding's name for the status row: "UTF-8", "SJIS", "EUC", "CP1252",
 // "UTF-16LE", "UTF-16BE", "JIS" ("ASCII" while undecided).
 const char* EncodingName(int encoding);
+
+// Windows-1252: the code point of a byte (0 where it has none), and the byte
+// of a code point (0 where it has none).
+unsigned Cp1252CodePoint(unsigned b);
+unsigned Cp1252Byte(unsigned cp);

@@ -44,19 +44,6 @@ unsigned SjisToJis(unsigned code) {
   return j1 << 8 | j2;
 }
 
-// Windows-1252's byte for a code point, 0 when it has none.
-unsigned Cp1252Of(unsigned cp) {
-  static const unsigned short kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-  };
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return cp;
-  for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == cp) return 0x80 + i;
-  return 0;
-}
-
 bool Put(SearchTerm* t, unsigned b, bool single) {
   if (t->length >= kTermMax) return false;
   bool letter = single && IsLetter(b);
@@ -87,7 +74,7 @@ bool PutCodePoint(SearchTerm* t, unsigned cp, bool* ascii, bool* jis) {
       return Put(t, be ? lo : hi, be && hi == 0);
     }
     case kEncodingLatin1: {
-      unsigned b = Cp1252Of(cp);
+      unsigned b = Cp1252Byte(cp);
       return b != 0 && Put(t, b, true);
     }
     default:

@@ -125,23 +125,11 @@ size_t TracedGlyph(unsigned c, char* out) {
   char sjis[3];
   size_t n = 0;
   if (c >= kLatinKey && c < kHalfKeys) {
-    // Latin: its Windows-1252 byte, written as the code point it stands for.
-    static const unsigned short kHigh[32] = {
-        0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178,
-    };
+    // Latin: its Windows-1252 byte, written as the code point it stands for
+    // (a byte undefined there as itself).
     unsigned b = c - kLatinKey;
-    unsigned cp = b < 0xA0 ? kHigh[b - 0x80] : b;
-    if (cp < 0x800) {
-      out[0] = static_cast<char>(0xC0 | cp >> 6);
-      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | cp >> 12);
-    out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
+    unsigned cp = Cp1252CodePoint(b);
+    return EncodeUtf8(cp != 0 ? cp : b, out);
   }
   if (c > 0xFF) sjis[n++] = static_cast<char>(c >> 8);
   sjis[n++] = static_cast<char>(c & 0xFF);
