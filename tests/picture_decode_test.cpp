@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "picture_folder_fixture.h"
 #include "viewer/picture_header.h"
 #include "viewer/picture_surface.h"
 
@@ -56,30 +57,14 @@ const DecodeCase kCases[] = {
     {"animated.gif", PictureGif, 640, 480, {kRed, kGreen, kBlue, kWhite}},
 };
 
-class PictureDecode : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (access("/usr/bin/python3", X_OK) != 0) return;
-    char tmpl[] = "/tmp/picture-decode-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+class PictureDecode : public PictureFolderTest<PictureDecode> {
+ public:
+  static std::string Names() {
     std::string names;
     for (const DecodeCase& c : kCases) names += std::string(" ") + c.name;
-    names += " cmyk.jpg";
-    std::string cmd = "/usr/bin/python3 " ZENTORA_SOURCE_DIR "/tests/picture_files.py " + dir_ + names;
-    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    return names + " cmyk.jpg";
   }
-  static void TearDownTestSuite() {
-    if (!dir_.empty()) {
-      EXPECT_EQ(system(("rm -rf " + dir_).c_str()), 0);
-    }
-  }
-  void SetUp() override {
-    if (dir_.empty()) GTEST_SKIP() << "no /usr/bin/python3 to write the pictures";
-  }
-  static std::string dir_;
 };
-std::string PictureDecode::dir_;
 
 struct Opened {
   int result;

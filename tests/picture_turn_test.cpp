@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "picture_folder_fixture.h"
 #include "viewer/picture_exif.h"
 #include "viewer/picture_png.h"
 #include "viewer/picture_surface.h"
@@ -54,27 +55,10 @@ TEST(PictureTurn, EveryOrientationInBothDepths) {
   }
 }
 
-class PictureTurnPng : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (access("/usr/bin/python3", X_OK) != 0) return;
-    char tmpl[] = "/tmp/picture-turn-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::string cmd = "/usr/bin/python3 " ZENTORA_SOURCE_DIR "/tests/picture_files.py " + dir_ + " rgb.png";
-    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-  }
-  static void TearDownTestSuite() {
-    if (!dir_.empty()) {
-      EXPECT_EQ(system(("rm -rf " + dir_).c_str()), 0);
-    }
-  }
-  void SetUp() override {
-    if (dir_.empty()) GTEST_SKIP() << "no /usr/bin/python3 to write the pictures";
-  }
-  static std::string dir_;
+class PictureTurnPng : public PictureFolderTest<PictureTurnPng> {
+ public:
+  static std::string Names() { return " rgb.png"; }
 };
-std::string PictureTurnPng::dir_;
 
 // rgb.png (64 x 48 quarters: red, green, blue, white) turned by hand no
 // quarter, a quarter right, upside down, a quarter left, each at its own
