@@ -1,22 +1,40 @@
 #!/bin/bash
-# The shipped glyph atlas is exactly what the generator draws from the font
-# package: regenerate it and compare bytes. Skipped where the font or
-# pcf2bdf is not installed.
+# The shipped glyphs are exactly what their generators draw from the font
+# package: the filer's atlas (font.dat) and the viewer's half-width glyphs
+# (halfwidth.dat), each regenerated and compared byte for byte, in data/ and
+# in the run folder. Skipped where a font or pcf2bdf is not installed.
 # usage: font_atlas_test.sh ZENTORA RUNDIR SOURCEDIR
 set -u
 src=$3
-font=/usr/share/fonts/X11/misc/mplus_j12r.pcf.gz
-if ! command -v pcf2bdf >/dev/null || [ ! -r "$font" ] || [ ! -x /usr/bin/python3 ]; then
-  echo "skipped: pcf2bdf, $font or /usr/bin/python3 missing"
+fonts=/usr/share/fonts/X11/misc
+for f in mplus_j12r mplus_f12r mplus_f12r-euro mplus_f12r-jisx0201; do
+  if [ ! -r "$fonts/$f.pcf.gz" ]; then
+    echo "skipped: $fonts/$f.pcf.gz missing"
+    exit 77
+  fi
+done
+if ! command -v pcf2bdf >/dev/null || [ ! -x /usr/bin/python3 ]; then
+  echo "skipped: pcf2bdf or /usr/bin/python3 missing"
   exit 77
 fi
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-/usr/bin/python3 "$src/tools/make_font.py" "$tmp/font.dat" "$font" || { echo "generator failed"; exit 1; }
-if ! cmp "$tmp/font.dat" "$src/data/font.dat"; then
-  echo "data/font.dat differs from what tools/make_font.py draws"
-  exit 1
-fi
-# The run folder ships the same atlas.
-cmp "$2/font.dat" "$src/data/font.dat" || { echo "run folder holds another font.dat"; exit 1; }
-echo "font.dat reproduced byte for byte"
+status=0
+# file, its generator, what the generator reads
+while read -r file generator input; do
+  if ! /usr/bin/python3 "$src/tools/$generator" "$tmp/$file" "$input"; then
+    echo "$generator failed"
+    status=1
+    continue
+  fi
+  if ! cmp "$tmp/$file" "$src/data/$file"; then
+    echo "data/$file differs from what tools/$generator draws"
+    status=1
+  fi
+  cmp "$2/$file" "$src/data/$file" || { echo "run folder holds another $file"; status=1; }
+done <<TABLE
+font.dat make_font.py $fonts/mplus_j12r.pcf.gz
+halfwidth.dat make_halfwidth.py $fonts
+TABLE
+[ $status = 0 ] && echo "font.dat and halfwidth.dat reproduced byte for byte"
+exit $status
